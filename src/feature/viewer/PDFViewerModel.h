@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feature/memory/RecentPDFDocument.h"
+#include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFSerialWorkGate.h"
 #include "platform/pdf/PdfSelection.h"
 
@@ -15,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class BlueprintPDFView;
 class FileAccess;
 class PdfDocument;
 class PdfPage;
