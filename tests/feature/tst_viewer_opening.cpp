@@ -273,13 +273,14 @@ void TestViewerOpening::readingPositionIsRestoredAndClamped() {
     QVERIFY(ViewerHarness::openAndWait(*model, path));
     QCOMPARE(model->pageIndex(), 3);
 
-    // A negative stored index opens the first page.
+    // A negative stored index opens the first page. (Closing records the
+    // position, so the stored value is written after it.)
+    model->closeDocument();
     QJsonObject positions;
     positions.insert(path, -4);
     QJsonObject root;
     root.insert(QStringLiteral("pageIndexByPath"), positions);
     h.suite->setData(ViewerHarness::readingKey(), QJsonDocument(root).toJson());
-    model->closeDocument();
     QVERIFY(ViewerHarness::openAndWait(*model, path));
     QCOMPARE(model->pageIndex(), 0);
 }

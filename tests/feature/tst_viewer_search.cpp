@@ -172,13 +172,13 @@ void TestViewerSearch::hitLimitAndEarlyFirstResult() {
 
     bool firstShownWhileSearching = false;
     QStringList progress;
-    connect(model.get(), &PDFViewerModel::searchResultCountChanged, this, [&] {
-        if (model->searchResultCount() == 1)
+    connect(model.get(), &PDFViewerModel::statusTextChanged, this, [&] {
+        progress.append(model->statusText());
+        // By the first progress report the first occurrence is already highlighted.
+        if (model->searchResultCount() == 25)
             firstShownWhileSearching = model->isSearching() && model->pdfView()->currentSelection() ==
                                                                    model->searchSelections().first();
     });
-    connect(model.get(), &PDFViewerModel::statusTextChanged, this,
-            [&] { progress.append(model->statusText()); });
 
     search(*model, QStringLiteral("ABC"));
     QVERIFY(finished(*model));

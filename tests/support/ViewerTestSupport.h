@@ -22,7 +22,10 @@ public:
 // Remembers what would go to the desktop's recent-files list.
 class RecordingRecentFiles : public RecentFilesRegistry {
 public:
-    void noteRecentlyOpened(const QUrl& location) override { noted.append(location); }
+    bool noteRecentDocument(const QUrl& location) override {
+        noted.append(location);
+        return true;
+    }
     QList<QUrl> noted;
 };
 

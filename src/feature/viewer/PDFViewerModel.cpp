@@ -5,6 +5,8 @@
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/RecentFilesRegistry.h"
+#include "platform/SystemAlert.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <cmath>
@@ -17,7 +19,11 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
       m_readingPositionsKey(std::move(readingPositionsKey)), m_services(std::move(services)) {
     if (!m_services.fileAccess)
         m_services.fileAccess = std::make_shared<FileAccess>();
-    m_pdfView = makePDFView();
+    if (!m_services.alert)
+        m_services.alert = std::make_shared<ApplicationSystemAlert>();
+    if (!m_services.recentFiles)
+        m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>();
+    m_pdfView = makePDFView().release(); // owned: deleted in the destructor or on replacement
     loadPersistence();
     observePageChanges();
 }
@@ -224,6 +230,6 @@ void PDFViewerModel::goToPage(int number) {
 
 // --- the drawing view -----------------------------------------------------------
 
-BlueprintPDFView* PDFViewerModel::makePDFView() {
+std::unique_ptr<BlueprintPDFView> PDFViewerModel::makePDFView() {
     return BlueprintPDFView::makeConfigured();
 }

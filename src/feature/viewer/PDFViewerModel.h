@@ -61,9 +61,9 @@ class PDFViewerModel : public QObject {
 
 public:
     // Platform services the model uses; every member may be left empty and then
-    // falls back to the real service (fileAccess: a private instance; alert and
-    // recentFiles: no sound / no OS recent list; openPanel: QFileDialog;
-    // isApplicationActive: QGuiApplication's application state).
+    // falls back to the real service (fileAccess: a private instance; alert: the
+    // application's beep; recentFiles: the freedesktop recently-used list;
+    // openPanel: QFileDialog; isApplicationActive: QGuiApplication's state).
     struct Services {
         std::shared_ptr<FileAccess> fileAccess;
         std::shared_ptr<SystemAlert> alert;
@@ -132,7 +132,7 @@ public:
 
     // A new drawing view with the viewer's configuration (scale 0.1 … 8.0,
     // automatic scaling, continuous single pages with 12-point page breaks).
-    static BlueprintPDFView* makePDFView();
+    static std::unique_ptr<BlueprintPDFView> makePDFView();
 
     // --- read-only views of internal state (window code and tests) -----------
     QString recentDocumentsKey() const { return m_recentDocumentsKey; }

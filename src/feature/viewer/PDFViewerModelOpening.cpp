@@ -36,8 +36,7 @@ void PDFViewerModel::choosePDF() {
 void PDFViewerModel::reportFailure(const QString& message) {
     setErrorText(message);
     setStatusText(message);
-    if (m_services.alert)
-        m_services.alert->beep();
+    m_services.alert->beep();
 }
 
 void PDFViewerModel::open(const QUrl& location) {
@@ -135,8 +134,7 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
     setStatusText(PDFViewerTexts::opened(documentTitle()));
     setErrorText(QString());
 
-    if (m_services.recentFiles)
-        m_services.recentFiles->noteRecentlyOpened(location);
+    m_services.recentFiles->noteRecentDocument(location);
 }
 
 void PDFViewerModel::releaseSecurityScopedResource() {
@@ -156,7 +154,7 @@ void PDFViewerModel::closeDocument() {
 
     removePageChangeObserver();
     BlueprintPDFView* old = m_pdfView;
-    setPdfView(makePDFView());
+    setPdfView(makePDFView().release()); // owned, like the first one
     // Deleted later, not now: a close may be triggered from inside one of the
     // old view's own event handlers.
     if (old)

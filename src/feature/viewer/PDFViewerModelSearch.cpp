@@ -59,8 +59,7 @@ void PDFViewerModel::performSearch() {
         clearSearch();
         setErrorText(PDFViewerTexts::queryTooLong());
         setStatusText(PDFViewerTexts::queryTooLong());
-        if (m_services.alert)
-            m_services.alert->beep();
+        m_services.alert->beep();
         return;
     }
 
