@@ -2,6 +2,7 @@
 // serial gate and the real view.
 
 #include "PdfFixtures.h"
+#include "RawPdfWriter.h"
 #include "ViewerTestSupport.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFSearchScan.h"
@@ -43,6 +44,7 @@ private slots:
     void blankQueryClearsSilently();
     void pagesBeyondTheScanLimitAreNotSearched();
     void hitLimitAndEarlyFirstResult();
+    void overlongPageTextEndsTheScan();
     void newerSearchVoidsOlder();
     void editingTheQuery();
     void steppingWrapsAround();
@@ -189,6 +191,39 @@ void TestViewerSearch::hitLimitAndEarlyFirstResult() {
     QVERIFY(progress.contains(QStringLiteral("正在整理“ABC” · 25 处")));
     QVERIFY(progress.contains(QStringLiteral("正在整理“ABC” · 975 处")));
     QVERIFY(!progress.contains(QStringLiteral("正在整理“ABC” · 26 处")));
+}
+
+void TestViewerSearch::overlongPageTextEndsTheScan() {
+    // Pages: "needle", then one with more than 1,000,000 characters, then "needle" again.
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pagesNode = pdf.reserve();
+    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const QList<QByteArray> texts = {"needle", QByteArray(1000001, 'x'), "needle"};
+    QByteArray kids;
+    for (const QByteArray& text : texts) {
+        const int content = pdf.addStream("BT /F1 1 Tf 10 10 Td (" + text + ") Tj ET\n");
+        const int page = pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
+                                       " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                                       QByteArray::number(font) + " 0 R >> >> /Contents " +
+                                       QByteArray::number(content) + " 0 R >>");
+        kids += QByteArray::number(page) + " 0 R ";
+    }
+    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    const QString path = m_dir.filePath(QStringLiteral("long.pdf"));
+    QVERIFY(pdf.save(path, catalog));
+
+    std::atomic_bool cancelled{false};
+    const PDFSearchScan scan = scanPDF(ViewerHarness::url(path), QStringLiteral("needle"), cancelled);
+    QVERIFY(scan.reachedSafeScanLimit);
+    QCOMPARE(scan.hits.size(), 1);
+    QCOMPARE(scan.hits.first().pageIndex, 0);
+
+    cancelled = true; // a cancelled scan returns nothing
+    const PDFSearchScan none = scanPDF(ViewerHarness::url(path), QStringLiteral("needle"), cancelled);
+    QVERIFY(none.reachedSafeScanLimit);
+    QVERIFY(none.hits.isEmpty());
 }
 
 void TestViewerSearch::newerSearchVoidsOlder() {
