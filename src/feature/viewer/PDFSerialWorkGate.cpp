@@ -1,5 +1,7 @@
 #include "feature/viewer/PDFSerialWorkGate.h"
 
+#include <QMetaObject>
+
 PDFSerialWorkGate& PDFSerialWorkGate::shared() {
     // Function-local static: created on first use, thread-safe initialisation,
     // destroyed (and the worker joined) at process exit.
@@ -7,7 +9,8 @@ PDFSerialWorkGate& PDFSerialWorkGate::shared() {
     return gate;
 }
 
-PDFSerialWorkGate::PDFSerialWorkGate() : m_thread([this] { loop(); }) {}
+PDFSerialWorkGate::PDFSerialWorkGate()
+    : m_receiver(std::make_unique<QObject>()), m_thread([this] { loop(); }) {}
 
 PDFSerialWorkGate::~PDFSerialWorkGate() {
     {
@@ -20,6 +23,10 @@ PDFSerialWorkGate::~PDFSerialWorkGate() {
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void PDFSerialWorkGate::deliver(std::function<void()> completion) {
+    QMetaObject::invokeMethod(m_receiver.get(), std::move(completion), Qt::QueuedConnection);
 }
 
 bool PDFSerialWorkGate::isBusy() const {

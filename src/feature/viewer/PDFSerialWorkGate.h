@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QPointer>
+#include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -25,8 +23,8 @@ inline PDFWorkCancellation makePDFWorkCancellation() {
 // whichever window submitted it, so a preparation and a scan never overlap.
 //
 // Thread: run() is called on the main thread; work runs on the gate's thread;
-// completions are delivered on the main thread (the application object's
-// thread) with a queued invocation, in submission order. A completion that
+// completions are delivered on the main thread with a queued invocation, in
+// submission order. A completion that
 // needs a model holds it through a QPointer and checks it (and the model's
 // generation counter) before touching anything.
 //
@@ -40,20 +38,15 @@ public:
     PDFSerialWorkGate& operator=(const PDFSerialWorkGate&) = delete;
 
     // Runs `work(cancelled)` on the gate, then `completion(result)` on the main
-    // thread. The completion always runs (unless the application object is gone):
-    // it is the completion's business to notice staleness.
+    // thread. The completion always runs while the event loop does: it is the
+    // completion's business to notice staleness.
     template <typename Result>
     void run(PDFWorkCancellation cancellation, std::function<Result(const std::atomic_bool& cancelled)> work,
              std::function<void(Result)> completion) {
-        enqueue(cancellation, [cancellation, work = std::move(work),
+        enqueue(cancellation, [this, cancellation, work = std::move(work),
                                completion = std::move(completion)]() mutable {
             auto result = std::make_shared<Result>(work(*cancellation));
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app)
-                return;
-            QMetaObject::invokeMethod(
-                app, [completion = std::move(completion), result]() { completion(std::move(*result)); },
-                Qt::QueuedConnection);
+            deliver([completion = std::move(completion), result]() { completion(std::move(*result)); });
         });
     }
 
@@ -70,6 +63,8 @@ private:
     };
 
     void enqueue(PDFWorkCancellation cancellation, std::function<void()> body);
+    // Posts `completion` to the main thread (from the gate's thread).
+    void deliver(std::function<void()> completion);
     void loop();
 
     mutable std::mutex m_mutex;
@@ -77,5 +72,8 @@ private:
     std::deque<Job> m_jobs;
     PDFWorkCancellation m_running;
     bool m_stopping = false;
+    // Lives in the main thread (the thread of the first shared() call) for the
+    // gate's whole life; completions are queued to it.
+    std::unique_ptr<QObject> m_receiver;
     std::thread m_thread;
 };
