@@ -108,6 +108,11 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
     m_securityScopedURL = location;
     m_isAccessingSecurityScopedURL = didStartSecurityScope;
     setFileURL(location);
+    if (!m_pdfView) {
+        // A window deleted the view it had adopted; the model always needs one.
+        setPdfView(makePDFView().release());
+        observePageChanges();
+    }
     m_pdfView->setDocument(prepared.document);
     setPageCount(prepared.pageCount);
     m_originalPageRotations.clear();
