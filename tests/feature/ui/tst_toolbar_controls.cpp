@@ -305,6 +305,13 @@ void TestToolbarControls::symbolsAreTinted() {
         }
     }
     QVERIFY(painted > 20);
+    // The filled warning sign: solid triangle with the exclamation mark cut out.
+    const QImage big = pdfSymbolImage("exclamationmark.triangle.fill", QSize(48, 48), orange);
+    QCOMPARE(big.pixelColor(15, 36).rgba(), orange.rgba()); // inside the triangle, beside the mark
+    QCOMPARE(big.pixelColor(24, 20).alpha(), 0);            // the exclamation bar
+    QCOMPARE(big.pixelColor(24, 34).alpha(), 0);            // its dot
+    if (!qEnvironmentVariableIsEmpty("FOLVIX_SYMBOL_PNG"))
+        big.save(qEnvironmentVariable("FOLVIX_SYMBOL_PNG"));
 }
 
 void TestToolbarControls::toolbarStripPaints_data() {
