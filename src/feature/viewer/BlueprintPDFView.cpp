@@ -103,8 +103,15 @@ bool BlueprintPDFView::handleMonitoredWheel(QObject* receiver, QWheelEvent* even
     if (!visibleRegion().boundingRect().contains(local))
         return false;
     const bool precise = !event->pixelDelta().isNull();
-    const double dx = precise ? event->pixelDelta().x() : event->angleDelta().x() / double(kWheelNotch);
-    const double dy = precise ? event->pixelDelta().y() : event->angleDelta().y() / double(kWheelNotch);
+    QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / double(kWheelNotch);
+    // The X11 platform plugin transposes the axes of wheel events while Alt is
+    // held (Alt+wheel scrolls sideways in Qt); undo that so the deltas are the
+    // device's own again.
+    if (event->spontaneous() && (event->modifiers() & Qt::AltModifier) &&
+        QGuiApplication::platformName() == QLatin1String("xcb"))
+        delta = delta.transposed();
+    const double dx = delta.x();
+    const double dy = delta.y();
     if (std::abs(dx) > std::abs(dy) || dy == 0.0)
         return false;
     if (precise && !(event->modifiers() & Qt::AltModifier))
