@@ -1,0 +1,103 @@
+#include "feature/shortcuts/PDFViewerShortcutPolicy.h"
+
+#include "feature/shortcuts/PDFViewerShortcutConfiguration.h"
+
+namespace {
+
+struct ReservedRow {
+    qint64 modifiers;
+    QList<QString> keys;
+};
+
+const QList<ReservedRow>& reservedTable() {
+    static const QList<ReservedRow> table = [] {
+        const QString space = QStringLiteral(" ");
+        const QString tab = QStringLiteral("\t");
+        const QString up = QString(QChar(PDFViewerShortcutKey::upArrowCharacter));
+        const QString down = QString(QChar(PDFViewerShortcutKey::downArrowCharacter));
+        const QString left = QString(QChar(PDFViewerShortcutKey::leftArrowCharacter));
+        const QString right = QString(QChar(PDFViewerShortcutKey::rightArrowCharacter));
+        auto keys = [](const char* ascii) {
+            QList<QString> list;
+            for (const char* c = ascii; *c; ++c)
+                list.append(QString(QChar(*c)));
+            return list;
+        };
+        QList<ReservedRow> rows;
+        rows.append({1, {space, up, down, left, right}});
+        rows.append({8, keys("acfhmoqvwxz,`") + QList<QString>{space, tab}});
+        rows.append({9, keys("fq")});
+        rows.append({10, keys("dh")});
+        rows.append({12, keys("/345`wz")});
+        return rows;
+    }();
+    return table;
+}
+
+} // namespace
+
+const QList<PDFViewerShortcutSpec>& PDFViewerShortcutPolicy::ordered() {
+    static const QList<PDFViewerShortcutSpec> table = [] {
+        using A = PDFViewerShortcutAction;
+        using K = PDFViewerShortcutKey;
+        const auto option = PDFViewerShortcutModifiers::option();
+        return QList<PDFViewerShortcutSpec>{
+            {A::previousPage, {K::leftBracket(), option}},
+            {A::nextPage, {K::rightBracket(), option}},
+            {A::zoomOut, {K::minus(), option}},
+            {A::zoomIn, {K::equal(), option}},
+            {A::actualSize, {K::upArrow(), option}},
+            {A::fitPage, {K::downArrow(), option}},
+            {A::rotateLeft, {K::leftArrow(), option}},
+            {A::rotateRight, {K::rightArrow(), option}},
+            {A::resetRotation, {K::zero(), option}},
+            {A::togglePresentation, {K::letterF(), option}},
+        };
+    }();
+    return table;
+}
+
+PDFViewerShortcutSpec PDFViewerShortcutPolicy::shortcut(PDFViewerShortcutAction action) {
+    for (const PDFViewerShortcutSpec& spec : ordered()) {
+        if (spec.action == action)
+            return spec;
+    }
+    Q_UNREACHABLE(); // every action has a row
+    return ordered().first();
+}
+
+bool PDFViewerShortcutPolicy::isReserved(const PDFViewerShortcut& shortcut) {
+    for (const ReservedRow& row : reservedTable()) {
+        if (row.modifiers == shortcut.modifiers().rawValue())
+            return row.keys.contains(shortcut.key().rawValue());
+    }
+    return false;
+}
+
+std::optional<PDFViewerShortcutValidationError>
+PDFViewerShortcutPolicy::validationError(const PDFViewerShortcut& shortcut, PDFViewerShortcutAction action,
+                                         const PDFViewerShortcutConfiguration& configuration) {
+    if (!shortcut.key().isSupported())
+        return PDFViewerShortcutValidationError::unsupportedKey;
+    // Read as unsigned, so a negative raw value counts as "above 15" too.
+    if (static_cast<quint64>(shortcut.modifiers().rawValue()) > 15)
+        return PDFViewerShortcutValidationError::unsupportedModifier;
+    constexpr qint64 primary = PDFViewerShortcutModifiers::controlBit |
+                               PDFViewerShortcutModifiers::optionBit | PDFViewerShortcutModifiers::commandBit;
+    if ((shortcut.modifiers().rawValue() & primary) == 0)
+        return PDFViewerShortcutValidationError::missingPrimaryModifier;
+    if (isReserved(shortcut))
+        return PDFViewerShortcutValidationError::reserved;
+    for (PDFViewerShortcutAction other : PDFViewerShortcutAction::allCases()) {
+        if (other == action)
+            continue;
+        const QString id = other.rawValue();
+        const PDFViewerShortcut effective =
+            configuration.overrides.value(id, PDFViewerShortcutPolicy::shortcut(other).shortcut);
+        if (configuration.deletedActionIDs.contains(id) || effective.isUnassigned())
+            continue;
+        if (effective == shortcut)
+            return PDFViewerShortcutValidationError::duplicateOf(other);
+    }
+    return std::nullopt;
+}

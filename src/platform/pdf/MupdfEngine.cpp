@@ -1,0 +1,236 @@
+#include "platform/pdf/MupdfEngine.h"
+
+#include <math.h>
+#include <string.h>
+
+// Plain C-style code on purpose: fz_try/fz_catch are setjmp/longjmp, which
+// must not jump over C++ destructors.
+
+namespace mupdf_glue {
+namespace {
+
+int isUsable(fz_rect r) {
+    return isfinite(r.x0) && isfinite(r.y0) && isfinite(r.x1) && isfinite(r.y1) && r.x1 > r.x0 && r.y1 > r.y0;
+}
+
+fz_rect normalized(fz_rect r) {
+    fz_rect n;
+    n.x0 = fminf(r.x0, r.x1);
+    n.x1 = fmaxf(r.x0, r.x1);
+    n.y0 = fminf(r.y0, r.y1);
+    n.y1 = fmaxf(r.y0, r.y1);
+    return n;
+}
+
+// Boxes in user space, made usable: a missing or broken media box becomes
+// US Letter; a crop box is clipped to the media box and falls back to it.
+// Throws on engine errors (call inside fz_try).
+void userBoxes(fz_context* ctx, pdf_obj* pageobj, fz_rect* media, fz_rect* crop, int* rotate) {
+    fz_rect m = normalized(pdf_to_rect(ctx, pdf_dict_get_inheritable(ctx, pageobj, PDF_NAME(MediaBox))));
+    if (!isUsable(m))
+        m = fz_make_rect(0, 0, 612, 792);
+    fz_rect c = m;
+    pdf_obj* cropObj = pdf_dict_get_inheritable(ctx, pageobj, PDF_NAME(CropBox));
+    if (pdf_is_array(ctx, cropObj)) {
+        fz_rect given = normalized(pdf_to_rect(ctx, cropObj));
+        if (isUsable(given)) {
+            fz_rect clipped = fz_intersect_rect(given, m);
+            if (isUsable(clipped))
+                c = clipped;
+        }
+    }
+    *media = m;
+    *crop = c;
+    *rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, pageobj, PDF_NAME(Rotate)));
+}
+
+fz_rect toPageSpace(fz_rect userRect, fz_rect userCrop) {
+    return fz_transform_rect(userRect, userToPageSpace(userCrop));
+}
+
+// The matrix that takes the engine's own display space of a loaded page
+// (rotation by /Rotate included) into our unrotated page space.
+fz_matrix displayToPageSpace(fz_context* ctx, fz_page* page) {
+    pdf_page* ppage = pdf_page_from_fz_page(ctx, page);
+    fz_rect media, crop, unusedMedia;
+    int rotate;
+    fz_matrix pageCtm;
+    userBoxes(ctx, ppage->obj, &media, &crop, &rotate);
+    pdf_page_transform(ctx, ppage, &unusedMedia, &pageCtm);
+    return fz_concat(fz_invert_matrix(pageCtm), userToPageSpace(crop));
+}
+
+} // namespace
+
+fz_matrix userToPageSpace(fz_rect userCrop) {
+    // Flip y and put the crop box's top-left corner at the origin.
+    return fz_make_matrix(1, 0, 0, -1, -userCrop.x0, userCrop.y1);
+}
+
+int openDocument(fz_context* ctx, const char* path, OpenedDocument* out) {
+    fz_document* doc = NULL;
+    pdf_document* pdoc = NULL;
+    int status = OpenUnreadable;
+    int treeLoaded = 0;
+    out->doc = NULL;
+    out->pageCount = 0;
+    out->encrypted = 0;
+    out->repaired = 0;
+    fz_var(doc);
+    fz_var(pdoc);
+    fz_var(status);
+    fz_var(treeLoaded);
+    fz_try(ctx) {
+        pdoc = pdf_open_document(ctx, path);
+        doc = &pdoc->super;
+        out->encrypted = pdoc->crypt != NULL;
+        if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, "")) {
+            status = OpenLocked;
+        } else {
+            int count = pdf_count_pages(ctx, pdoc);
+            if (count > 0) {
+                pdf_load_page_tree(ctx, pdoc);
+                treeLoaded = 1;
+            }
+            out->pageCount = count;
+            out->repaired = pdf_was_repaired(ctx, pdoc);
+            status = (count < 0 || (count == 0 && out->repaired)) ? OpenUnreadable : OpenOk;
+        }
+    }
+    fz_catch(ctx) {
+        status = OpenUnreadable;
+    }
+    if (status != OpenOk) {
+        if (treeLoaded)
+            pdf_drop_page_tree(ctx, pdoc);
+        fz_drop_document(ctx, doc);
+        return status;
+    }
+    out->doc = doc;
+    return OpenOk;
+}
+
+int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* infos) {
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    int ok = 1;
+    fz_var(ok);
+    fz_try(ctx) {
+        for (int i = 0; i < count; ++i) {
+            fz_rect media, crop;
+            int rotate = 0;
+            pdf_obj* pageobj = pdf_lookup_page_obj(ctx, pdoc, i);
+            userBoxes(ctx, pageobj, &media, &crop, &rotate);
+            infos[i].media = toPageSpace(media, crop);
+            infos[i].crop = toPageSpace(crop, crop);
+            infos[i].rotate = rotate;
+        }
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    return ok;
+}
+
+void closeDocument(fz_context* ctx, fz_document* doc) {
+    if (!doc)
+        return;
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    fz_try(ctx) {
+        if (pdoc && pdoc->fwd_page_map)
+            pdf_drop_page_tree(ctx, pdoc);
+    }
+    fz_catch(ctx) {}
+    fz_drop_document(ctx, doc);
+}
+
+fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
+                            fz_cookie* cookie) {
+    fz_page* page = NULL;
+    fz_device* dev = NULL;
+    fz_display_list* list = NULL;
+    fz_var(page);
+    fz_var(dev);
+    fz_var(list);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, doc, index);
+        fz_matrix m = displayToPageSpace(ctx, page);
+        list = fz_new_display_list(ctx, listBounds);
+        dev = fz_new_list_device(ctx, list);
+        fz_run_page(ctx, page, dev, m, cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_drop_display_list(ctx, list);
+        list = NULL;
+    }
+    if (list && cookie && cookie->abort) {
+        fz_drop_display_list(ctx, list);
+        list = NULL;
+    }
+    return list;
+}
+
+fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie) {
+    fz_page* page = NULL;
+    fz_device* dev = NULL;
+    fz_stext_page* text = NULL;
+    fz_var(page);
+    fz_var(dev);
+    fz_var(text);
+    fz_try(ctx) {
+        fz_stext_options options;
+        memset(&options, 0, sizeof options);
+        page = fz_load_page(ctx, doc, index);
+        fz_matrix m = displayToPageSpace(ctx, page);
+        text = fz_new_stext_page(ctx, bounds);
+        dev = fz_new_stext_device(ctx, text, &options);
+        fz_run_page(ctx, page, dev, m, cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        fz_drop_stext_page(ctx, text);
+        text = NULL;
+    }
+    if (text && cookie && cookie->abort) {
+        fz_drop_stext_page(ctx, text);
+        text = NULL;
+    }
+    return text;
+}
+
+int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, unsigned char* samples,
+             fz_cookie* cookie) {
+    fz_pixmap* pix = NULL;
+    fz_device* dev = NULL;
+    int ok = 1;
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(ok);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), bbox, NULL, 1, samples);
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bbox), cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    if (cookie && cookie->abort)
+        ok = 0;
+    return ok;
+}
+
+} // namespace mupdf_glue

@@ -1,0 +1,70 @@
+#include "platform/pdf/PdfDisplayList.h"
+
+#include "platform/pdf/MupdfEngine.h"
+#include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfDocumentPrivate.h"
+#include "platform/pdf/PdfGeometry.h"
+
+using namespace mupdf_glue;
+
+PdfDisplayListPrivate::~PdfDisplayListPrivate() {
+    if (list)
+        fz_drop_display_list(threadContext(), list);
+}
+
+PdfDisplayList::PdfDisplayList(std::shared_ptr<const PdfDisplayListPrivate> d) : m_d(std::move(d)) {}
+
+int PdfDisplayList::pageIndex() const {
+    return m_d ? m_d->pageIndex : -1;
+}
+
+static QRectF toQt(const fz_rect& r) {
+    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+}
+
+QRectF PdfDisplayList::mediaBox() const {
+    return m_d ? toQt(m_d->media) : QRectF();
+}
+QRectF PdfDisplayList::cropBox() const {
+    return m_d ? toQt(m_d->crop) : QRectF();
+}
+QRectF PdfDisplayList::boundsForBox(PdfDisplayBox box) const {
+    return box == PdfDisplayBox::Media ? mediaBox() : cropBox();
+}
+qint64 PdfDisplayList::byteSize() const {
+    return m_d ? m_d->bytes : 0;
+}
+
+namespace {
+constexpr qint64 kMaxTilePixels = 64ll * 1024 * 1024;
+}
+
+QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
+                  const QRect& tile, PdfCookie* cookie) {
+    if (list.isNull() || tile.isEmpty() || !(scale > 0) || !std::isfinite(scale) ||
+        qint64(tile.width()) * tile.height() > kMaxTilePixels)
+        return {};
+    if (cookie && cookie->isCancelled())
+        return {};
+    fz_context* ctx = threadContext();
+    if (!ctx)
+        return {};
+    QImage image(tile.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const QTransform t = PdfGeometry::pageToDevice(list.boundsForBox(box), rotation, scale);
+    const fz_matrix ctm = fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()),
+                                         float(t.dx()), float(t.dy()));
+    const fz_irect bbox{tile.left(), tile.top(), tile.left() + tile.width(), tile.top() + tile.height()};
+    if (!drawList(ctx, list.d()->list, ctm, bbox, image.bits(), cookie ? &cookie->d()->cookie : nullptr))
+        return {};
+    return image;
+}
+
+QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
+                  PdfCookie* cookie) {
+    if (list.isNull())
+        return {};
+    return renderTile(list, box, scale, rotation,
+                      PdfGeometry::deviceRect(list.boundsForBox(box), rotation, scale), cookie);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/pdf/PdfTypes.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <memory>
+
+class PdfCookie;
+struct PdfDisplayListPrivate;
+
+// A page's drawing recorded once (PdfDocument::buildDisplayList) and replayed
+// for every tile at any scale and rotation. Immutable after creation: copies
+// share the same recording, and any number of threads may render from it at
+// once without the document's lock. A default-constructed list is null.
+class PdfDisplayList {
+public:
+    PdfDisplayList() = default;
+    explicit PdfDisplayList(std::shared_ptr<const PdfDisplayListPrivate> d);
+
+    bool isNull() const { return !m_d; }
+    int pageIndex() const;
+    // The boxes of the page at recording time, in page space.
+    QRectF mediaBox() const;
+    QRectF cropBox() const;
+    QRectF boundsForBox(PdfDisplayBox box) const;
+    // Rough memory held by the recording, for cache accounting.
+    qint64 byteSize() const;
+
+    const PdfDisplayListPrivate* d() const { return m_d.get(); }
+
+private:
+    std::shared_ptr<const PdfDisplayListPrivate> m_d;
+};
+
+// Renders the part `tile` (device pixels, see PdfGeometry.h) of the page
+// recorded in `list`, drawn with `box`, `rotation` and `scale`, on white
+// paper. Any thread; no lock on the document. Returns a QImage of tile.size()
+// in Format_RGB32, or a null image when cancelled, when the list is null,
+// when the tile is empty or absurdly large (over 64 megapixels), or on an
+// engine error.
+QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
+                  const QRect& tile, PdfCookie* cookie = nullptr);
+
+// The whole page at `scale` (a thumbnail or preview): renderTile over the
+// page's full device rectangle.
+QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
+                  PdfCookie* cookie = nullptr);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/pdf/PdfDisplayList.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfTypes.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class PdfCookie;
+class PdfDocument;
+struct PdfDocumentPrivate;
+
+struct PdfLoadResult {
+    std::shared_ptr<PdfDocument> document; // null on failure
+    PdfLoadError error = PdfLoadError::Unreadable;
+
+    bool ok() const { return document != nullptr; }
+};
+
+// An open PDF file. Created by load() on any thread (normally the serial work
+// gate), then shared: the UI keeps one for display, a search scan may open
+// its own of the same file.
+//
+// Threads: pageCount(), page(), indexForPage(), filePath(), isEncrypted()
+// are cheap and safe everywhere (read once at load). Everything that parses
+// (display lists, text) takes the document's own lock, so one document is
+// used by one thread at a time; rendering from a finished display list needs
+// no lock. Pages live exactly as long as the document.
+class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
+public:
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    // Opens `path`. Never throws, never hangs on bad input. Locked = needs
+    // a password and the empty one fails (an empty user password opens).
+    // A file the engine had to repair into zero pages is Unreadable.
+    // Page boxes and rotations of every page are read here without loading
+    // the pages (20,000 pages in well under a second).
+    static PdfLoadResult load(const QString& path);
+
+    const QString& filePath() const { return m_path; }
+    int pageCount() const { return int(m_pages.size()); }
+    // nullptr when out of range.
+    PdfPage* page(int index) const;
+    // -1 when the page does not belong to this document.
+    int indexForPage(const PdfPage* page) const;
+    bool isEncrypted() const { return m_encrypted; }
+    // Always false for a loaded document: locked files do not load.
+    bool isLocked() const { return false; }
+    // Whether the engine had to repair the file's structure to open it.
+    bool wasRepaired() const { return m_repaired; }
+
+    // Sum of all pages' rotation revisions: changes whenever any page turns.
+    quint64 rotationRevision() const { return m_rotationRevision.load(std::memory_order_acquire); }
+
+    // Records page `pageIndex` for rendering (renderTile). Off the UI thread:
+    // this parses the page (a dense A0 sheet takes a few hundred ms). A null
+    // list when the index is out of range, on an engine error or when
+    // cancelled through `cookie`.
+    PdfDisplayList buildDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
+
+    PdfDocumentPrivate* d() const { return m_d.get(); }
+
+private:
+    friend class PdfPage;
+    PdfDocument();
+
+    QString m_path;
+    std::unique_ptr<PdfDocumentPrivate> m_d;
+    std::vector<std::unique_ptr<PdfPage>> m_pages;
+    bool m_encrypted = false;
+    bool m_repaired = false;
+    std::atomic<quint64> m_rotationRevision{0};
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// Internal state of PdfDocument; only the adapter's .cpp files include this.
+
+#include "platform/pdf/MupdfContext.h"
+#include "platform/pdf/PdfTextLayout.h"
+
+#include <memory>
+#include <mutex>
+
+struct PdfDocumentPrivate {
+    fz_document* doc = nullptr;
+    // Serialises every use of `doc` (the engine allows one thread per document at a time).
+    std::mutex lock;
+    // The text layout of the most recently parsed page, so several selections
+    // on one page (search hits) parse it once. Guarded by `lock`.
+    std::shared_ptr<const PdfTextLayout> lastLayout;
+
+    ~PdfDocumentPrivate();
+};
+
+struct PdfDisplayListPrivate {
+    fz_display_list* list = nullptr;
+    int pageIndex = -1;
+    fz_rect media{};
+    fz_rect crop{};
+    qint64 bytes = 0;
+
+    ~PdfDisplayListPrivate();
+};
+
+// Walks the engine's structured text in reading order. With `withBoxes`
+// false only the text is filled (cheaper, for plain text extraction).
+PdfTextLayout makeTextLayout(fz_stext_page* page, int pageIndex, bool withBoxes);

@@ -1,0 +1,105 @@
+#include "platform/pdf/PdfPage.h"
+
+#include "platform/pdf/MupdfEngine.h"
+#include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfDocumentPrivate.h"
+#include "platform/pdf/PdfGeometry.h"
+
+using namespace mupdf_glue;
+
+PdfPage::PdfPage(PdfDocument* document, int index, QRectF mediaBox, QRectF cropBox, int fileRotation)
+    : m_document(document), m_index(index), m_mediaBox(mediaBox), m_cropBox(cropBox),
+      m_fileRotation(PdfGeometry::normalizedRotation(fileRotation)), m_rotation(m_fileRotation) {}
+
+QRectF PdfPage::boundsForBox(PdfDisplayBox box) const {
+    return box == PdfDisplayBox::Media ? m_mediaBox : m_cropBox;
+}
+
+void PdfPage::setRotation(int degrees) {
+    const int r = PdfGeometry::normalizedRotation(degrees);
+    if (m_rotation.exchange(r, std::memory_order_acq_rel) != r) {
+        m_rotationRevision.fetch_add(1, std::memory_order_acq_rel);
+        m_document->m_rotationRevision.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+namespace {
+
+// Parses the page's structured text under the document's lock. Returns
+// nullptr on failure or cancellation. With `withBoxes` the result is also
+// remembered as the document's most recent layout.
+std::shared_ptr<const PdfTextLayout> parseLayout(PdfDocumentPrivate* d, int index, const QRectF& media,
+                                                 bool withBoxes, PdfCookie* cookie) {
+    fz_context* ctx = threadContext();
+    if (!ctx || (cookie && cookie->isCancelled()))
+        return nullptr;
+    std::lock_guard guard(d->lock);
+    if (d->lastLayout && d->lastLayout->pageIndex == index)
+        return d->lastLayout;
+    const fz_rect bounds =
+        fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
+    fz_stext_page* stext = extractText(ctx, d->doc, index, bounds, cookie ? &cookie->d()->cookie : nullptr);
+    if (!stext)
+        return nullptr;
+    auto layout = std::make_shared<PdfTextLayout>(makeTextLayout(stext, index, withBoxes));
+    fz_drop_stext_page(ctx, stext);
+    if (withBoxes)
+        d->lastLayout = layout;
+    return layout;
+}
+
+} // namespace
+
+QString PdfPage::text(PdfCookie* cookie) const {
+    {
+        std::lock_guard guard(m_textMutex);
+        if (m_textCached)
+            return m_text;
+    }
+    auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, false, cookie);
+    if (!layout)
+        return QString();
+    std::lock_guard guard(m_textMutex);
+    m_text = layout->text;
+    m_textCached = true;
+    return m_text;
+}
+
+bool PdfPage::hasCachedText() const {
+    std::lock_guard guard(m_textMutex);
+    return m_textCached;
+}
+
+std::optional<PdfTextRange> PdfPage::rangeOfString(const QString& query, bool caseInsensitive,
+                                                   PdfTextRange within) const {
+    const QString haystack = text();
+    if (query.isEmpty() || haystack.isEmpty())
+        return std::nullopt;
+    const int from = std::clamp(within.location, 0, int(haystack.size()));
+    const int to = within.length < 0 ? int(haystack.size())
+                                     : int(std::min<qint64>(qint64(from) + within.length, haystack.size()));
+    if (to - from < query.size())
+        return std::nullopt;
+    const QStringView window = QStringView(haystack).mid(from, to - from);
+    const qsizetype found =
+        window.indexOf(query, 0, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    if (found < 0)
+        return std::nullopt;
+    return PdfTextRange{int(from + found), int(query.size())};
+}
+
+PdfSelection PdfPage::selectionForRange(PdfTextRange range) const {
+    return selectionsForRanges({range}).value(0);
+}
+
+QList<PdfSelection> PdfPage::selectionsForRanges(const QList<PdfTextRange>& ranges) const {
+    QList<PdfSelection> result;
+    result.reserve(ranges.size());
+    if (ranges.isEmpty())
+        return result;
+    auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, true, nullptr);
+    for (const PdfTextRange& range : ranges)
+        result.append(layout ? layout->selectionForRange(range) : PdfSelection());
+    return result;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTypes.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+class PdfCookie;
+class PdfDocument;
+
+// One page of a PdfDocument. Owned by its document (stable address for the
+// document's life); never create or delete one yourself.
+//
+// Threads: index(), boundsForBox(), rotation() and rotationRevision() are
+// cheap and safe on any thread. setRotation() belongs to the main thread.
+// text(), rangeOfString() on uncached text, selectionForRange() and
+// selectionsForRanges() parse the page: call them off the UI thread; they
+// serialise on the document's lock.
+class PdfPage {
+public:
+    PdfPage(PdfDocument* document, int index, QRectF mediaBox, QRectF cropBox, int fileRotation);
+    PdfPage(const PdfPage&) = delete;
+    PdfPage& operator=(const PdfPage&) = delete;
+
+    PdfDocument* document() const { return m_document; }
+    int index() const { return m_index; }
+
+    // The box in page space (see PdfTypes.h), unrotated, already made sane:
+    // finite, each side within PdfGeometry::kMinPageSide..kMaxPageSide. The
+    // crop box is (0, 0, w, h) and lies inside the media box.
+    QRectF boundsForBox(PdfDisplayBox box) const;
+
+    // Clockwise degrees: 0, 90, 180 or 270. Starts as the file's /Rotate.
+    int rotation() const { return m_rotation.load(std::memory_order_acquire); }
+    // Any multiple of 90 (others are rounded); normalised into 0..359.
+    void setRotation(int degrees);
+    // The rotation the file itself gives the page.
+    int fileRotation() const { return m_fileRotation; }
+    // Increases with every setRotation() that changed the rotation, so a
+    // renderer or layout can tell whether what it holds is current.
+    quint64 rotationRevision() const { return m_rotationRevision.load(std::memory_order_acquire); }
+
+    // The page's plain text, indexed in UTF-16 code units. Characters in
+    // reading order as the engine finds them; lines end with '\n' (one per
+    // line, the separators have no geometry). Extracted once and cached.
+    // A null QString when extraction failed or was cancelled (not cached
+    // then); an empty string for a page without text.
+    QString text(PdfCookie* cookie = nullptr) const;
+    // Whether text() would return at once.
+    bool hasCachedText() const;
+
+    // The first occurrence of `query` within `within` of text(), or nothing.
+    // Case-insensitive when asked (per-character case folding, so a match
+    // has the query's length). An invalid or out-of-range `within` is
+    // clipped to the text.
+    std::optional<PdfTextRange> rangeOfString(const QString& query, bool caseInsensitive,
+                                              PdfTextRange within) const;
+
+    // The selection of `range` of text() with its highlight rectangles. An
+    // empty selection when the range is invalid, empty or outside the text,
+    // or extraction failed.
+    PdfSelection selectionForRange(PdfTextRange range) const;
+    // The same for many ranges at once, parsing the page only once. The
+    // result has one entry per range, in order (empty where the range is bad).
+    QList<PdfSelection> selectionsForRanges(const QList<PdfTextRange>& ranges) const;
+
+private:
+    PdfDocument* const m_document;
+    const int m_index;
+    const QRectF m_mediaBox;
+    const QRectF m_cropBox;
+    const int m_fileRotation;
+    std::atomic<int> m_rotation;
+    std::atomic<quint64> m_rotationRevision{0};
+    mutable std::mutex m_textMutex;
+    mutable QString m_text;
+    mutable bool m_textCached = false;
+};

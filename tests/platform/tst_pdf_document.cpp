@@ -1,0 +1,309 @@
+#include "PdfFixtures.h"
+#include "RawPdfWriter.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfGeometry.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace PdfFixtures;
+
+class TestPdfDocument : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void pageCountAndSizes();
+    void badFilesAreUnreadable_data();
+    void badFilesAreUnreadable();
+    void zeroPageFileLoadsWithoutPages();
+    void lockedVersusOpenEncryption();
+    void rotationStartsFromFileAndNormalises();
+    void twentyThousandPagesLoadFast();
+    void textHasUtf16Indices();
+    void supplementaryCharactersTakeTwoUnits();
+    void searchWithinRange();
+    void selectionGeometryMatchesText_data();
+    void selectionGeometryMatchesText();
+};
+
+void TestPdfDocument::pageCountAndSizes() {
+    QList<PageSpec> pages{{kLetter, {}}, {kA4, {}}, {kA0Landscape, {}}};
+    QVERIFY(writeDocument(path("sizes.pdf"), pages));
+    const PdfLoadResult loaded = PdfDocument::load(path("sizes.pdf"));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded.error, PdfLoadError::None);
+    const auto& doc = *loaded.document;
+    QCOMPARE(doc.pageCount(), 3);
+    QCOMPARE(doc.filePath(), path("sizes.pdf"));
+    for (int i = 0; i < 3; ++i) {
+        PdfPage* page = doc.page(i);
+        QVERIFY(page);
+        QCOMPARE(page->index(), i);
+        QCOMPARE(doc.indexForPage(page), i);
+        const QRectF crop = page->boundsForBox(PdfDisplayBox::Crop);
+        QCOMPARE(crop.topLeft(), QPointF(0, 0));
+        QVERIFY2(qAbs(crop.width() - pages[i].size.width()) < 1.0, qPrintable(QString::number(crop.width())));
+        QVERIFY(qAbs(crop.height() - pages[i].size.height()) < 1.0);
+        QVERIFY(page->boundsForBox(PdfDisplayBox::Media).contains(crop));
+    }
+    QVERIFY(!doc.page(-1));
+    QVERIFY(!doc.page(3));
+    QVERIFY(!doc.isEncrypted());
+    QVERIFY(!doc.isLocked());
+}
+
+void TestPdfDocument::badFilesAreUnreadable_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("garbage") << "garbage";
+    QTest::newRow("truncated-header") << "truncated-header";
+    QTest::newRow("truncated-body") << "truncated-body";
+    QTest::newRow("text-file") << "text-file";
+}
+
+void TestPdfDocument::badFilesAreUnreadable() {
+    QFETCH(QString, kind);
+    const QString file = path(kind + ".pdf");
+    QVERIFY(writeTextPages(path("source.pdf"), 3));
+    const qint64 sourceSize = QFileInfo(path("source.pdf")).size();
+    if (kind == "empty")
+        QVERIFY(writeEmpty(file));
+    else if (kind == "garbage")
+        QVERIFY(writeGarbage(file, 100000));
+    else if (kind == "truncated-header")
+        QVERIFY(writeTruncated(path("source.pdf"), file, 20));
+    else if (kind == "truncated-body")
+        QVERIFY(writeTruncated(path("source.pdf"), file, sourceSize / 3));
+    else if (kind == "text-file") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("This is not a PDF at all.\n");
+    }
+    const PdfLoadResult loaded = PdfDocument::load(file);
+    if (kind == "truncated-body" && loaded.ok()) {
+        // Repair may recover pages from the part that is there; then they
+        // must be real pages.
+        QVERIFY(loaded.document->pageCount() > 0);
+        return;
+    }
+    QVERIFY(!loaded.ok());
+    QCOMPARE(loaded.error, PdfLoadError::Unreadable);
+}
+
+void TestPdfDocument::zeroPageFileLoadsWithoutPages() {
+    QVERIFY(writeZeroPages(path("zero.pdf")));
+    const PdfLoadResult loaded = PdfDocument::load(path("zero.pdf"));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded.document->pageCount(), 0);
+    QVERIFY(!loaded.document->page(0));
+}
+
+void TestPdfDocument::lockedVersusOpenEncryption() {
+    QVERIFY(writeTextPages(path("plain.pdf"), 2));
+    QVERIFY(encrypt(path("plain.pdf"), path("locked.pdf"), QStringLiteral("secret")));
+    QVERIFY(encrypt(path("plain.pdf"), path("open.pdf"), QString()));
+
+    const PdfLoadResult locked = PdfDocument::load(path("locked.pdf"));
+    QVERIFY(!locked.ok());
+    QCOMPARE(locked.error, PdfLoadError::Locked);
+
+    const PdfLoadResult open = PdfDocument::load(path("open.pdf"));
+    QVERIFY(open.ok());
+    QVERIFY(open.document->isEncrypted());
+    QVERIFY(!open.document->isLocked());
+    QCOMPARE(open.document->pageCount(), 2);
+    QCOMPARE(open.document->page(1)->text(), QStringLiteral("Page 2\n"));
+}
+
+void TestPdfDocument::rotationStartsFromFileAndNormalises() {
+    QVERIFY(writeTextPages(path("upright.pdf"), 3));
+    QVERIFY(rotatePages(path("upright.pdf"), path("turned.pdf"), 90, QStringLiteral("2")));
+    const PdfLoadResult loaded = PdfDocument::load(path("turned.pdf"));
+    QVERIFY(loaded.ok());
+    const auto& doc = *loaded.document;
+    QCOMPARE(doc.page(0)->rotation(), 0);
+    QCOMPARE(doc.page(1)->rotation(), 90);
+    QCOMPARE(doc.page(1)->fileRotation(), 90);
+    // The box stays unrotated; only the view turns it.
+    QCOMPARE(doc.page(1)->boundsForBox(PdfDisplayBox::Crop).size(), QSizeF(612, 792));
+
+    PdfPage* page = doc.page(0);
+    const quint64 revision = page->rotationRevision();
+    const quint64 documentRevision = doc.rotationRevision();
+    page->setRotation(-90);
+    QCOMPARE(page->rotation(), 270);
+    QVERIFY(page->rotationRevision() > revision);
+    QVERIFY(doc.rotationRevision() > documentRevision);
+    page->setRotation(450);
+    QCOMPARE(page->rotation(), 90);
+    const quint64 unchanged = page->rotationRevision();
+    page->setRotation(90);
+    QCOMPARE(page->rotationRevision(), unchanged);
+    QCOMPARE(page->fileRotation(), 0);
+}
+
+void TestPdfDocument::twentyThousandPagesLoadFast() {
+    QVERIFY(writeManyPages(path("many.pdf"), 20000, kA4, 90));
+    QElapsedTimer timer;
+    timer.start();
+    const PdfLoadResult loaded = PdfDocument::load(path("many.pdf"));
+    const qint64 ms = timer.elapsed();
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded.document->pageCount(), 20000);
+    QCOMPARE(loaded.document->page(19999)->boundsForBox(PdfDisplayBox::Crop).size(), QSizeF(595, 842));
+    QCOMPARE(loaded.document->page(12345)->rotation(), 90);
+    QVERIFY2(ms < 1500, qPrintable(QStringLiteral("loading took %1 ms").arg(ms)));
+    QCOMPARE(loaded.document->page(19999)->text(), QStringLiteral("Page\n"));
+}
+
+void TestPdfDocument::textHasUtf16Indices() {
+    const QString line = QStringLiteral("图纸 A-101 结构");
+    QList<PageSpec> pages{{kA4, {{line, {72, 100}, 14}}}};
+    QVERIFY(writeDocument(path("cjk.pdf"), pages));
+    const PdfLoadResult loaded = PdfDocument::load(path("cjk.pdf"));
+    QVERIFY(loaded.ok());
+    PdfPage* page = loaded.document->page(0);
+    QVERIFY(!page->hasCachedText());
+    const QString text = page->text();
+    QVERIFY(page->hasCachedText());
+    QCOMPARE(text, line + QLatin1Char('\n'));
+    const auto found = page->rangeOfString(QStringLiteral("结构"), false, {0, int(text.size())});
+    QVERIFY(found);
+    QCOMPARE(found->location, int(line.indexOf(QStringLiteral("结构"))));
+    QCOMPARE(page->selectionForRange(*found).string(), QStringLiteral("结构"));
+}
+
+// A character outside the BMP takes two UTF-16 units: indices after it shift
+// by two, and geometry must follow the units, not the code points. The file
+// maps the code of "X" to U+20BB7 through its ToUnicode table.
+void TestPdfDocument::supplementaryCharactersTakeTwoUnits() {
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pagesNode = pdf.reserve();
+    const int cmap = pdf.addStream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                                   "/CMapName /Test def 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                   "3 beginbfchar <41> <0041> <58> <D842DFB7> <42> <0042> endbfchar\n"
+                                   "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /ToUnicode " +
+                                   QByteArray::number(cmap) + " 0 R >>");
+    const int content = pdf.addStream("BT /F1 20 Tf 100 700 Td (AXB) Tj ET");
+    const int page =
+        pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
+                      " 0 R /MediaBox [0 0 600 800] /Contents " + QByteArray::number(content) +
+                      " 0 R /Resources << /Font << /F1 " + QByteArray::number(font) + " 0 R >> >> >>");
+    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + QByteArray::number(page) + " 0 R] /Count 1 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    QVERIFY(pdf.save(path("supplementary.pdf"), catalog));
+
+    const PdfLoadResult loaded = PdfDocument::load(path("supplementary.pdf"));
+    QVERIFY(loaded.ok());
+    PdfPage* p = loaded.document->page(0);
+    QCOMPARE(p->text(), QStringLiteral("A\U00020BB7B\n"));
+    const PdfSelection b = p->selectionForRange({3, 1});
+    QCOMPARE(b.string(), QStringLiteral("B"));
+    // Courier advances 12 pt per glyph at 20 pt: "B" is the third glyph.
+    QVERIFY2(qAbs(b.bounds().left() - 124) < 1, qPrintable(QString::number(b.bounds().left())));
+    const PdfSelection wide = p->selectionForRange({1, 2});
+    QCOMPARE(wide.string(), QStringLiteral("\U00020BB7"));
+    QVERIFY(qAbs(wide.bounds().left() - 112) < 1);
+    QVERIFY(qAbs(wide.bounds().width() - 12) < 1);
+    // y is down from the top of the page: the baseline at 700 from the bottom is 100 from the top.
+    QVERIFY(b.bounds().top() < 100 && b.bounds().bottom() > 95);
+}
+
+void TestPdfDocument::searchWithinRange() {
+    QList<PageSpec> pages{{kA4, {{QStringLiteral("abc ABC Abc aaaa"), {72, 100}, 12}}}};
+    QVERIFY(writeDocument(path("search.pdf"), pages));
+    const PdfLoadResult loaded = PdfDocument::load(path("search.pdf"));
+    QVERIFY(loaded.ok());
+    PdfPage* page = loaded.document->page(0);
+    const int length = int(page->text().size());
+    QList<int> hits;
+    for (int from = 0; from < length;) {
+        const auto r = page->rangeOfString(QStringLiteral("abc"), true, {from, length - from});
+        if (!r)
+            break;
+        hits.append(r->location);
+        from = r->location + std::max(r->length, 1);
+    }
+    QCOMPARE(hits, (QList<int>{0, 4, 8}));
+    QVERIFY(!page->rangeOfString(QStringLiteral("ABC"), false, {0, 3}));
+    QCOMPARE(page->rangeOfString(QStringLiteral("ABC"), false, {0, length})->location, 4);
+    // Non-overlapping: "aa" in "aaaa" at 12 and 14.
+    const auto first = page->rangeOfString(QStringLiteral("aa"), true, {12, length - 12});
+    QVERIFY(first);
+    QCOMPARE(first->location, 12);
+    QCOMPARE(page->rangeOfString(QStringLiteral("aa"), true, {14, length - 14})->location, 14);
+    // Out-of-range windows are clipped, not trusted.
+    QVERIFY(!page->rangeOfString(QStringLiteral("abc"), true, {length + 5, 10}));
+    QCOMPARE(page->rangeOfString(QStringLiteral("abc"), true, {-4, 100})->location, 0);
+}
+
+void TestPdfDocument::selectionGeometryMatchesText_data() {
+    QTest::addColumn<int>("rotation");
+    QTest::newRow("upright") << 0;
+    QTest::newRow("rotated-90") << 90;
+    QTest::newRow("rotated-270") << 270;
+}
+
+// Two words at known places: the highlight of each word must lie where it
+// was drawn, in unrotated page space, whatever the file's /Rotate.
+void TestPdfDocument::selectionGeometryMatchesText() {
+    QFETCH(int, rotation);
+    QList<PageSpec> pages{{kA4,
+                           {{QStringLiteral("左上 NorthWest"), {50, 80}, 20},
+                            {QStringLiteral("右下 SouthEast"), {350, 780}, 20}}}};
+    QVERIFY(writeDocument(path("geo.pdf"), pages));
+    QString file = path("geo.pdf");
+    if (rotation) {
+        file = path(QStringLiteral("geo-%1.pdf").arg(rotation));
+        QVERIFY(rotatePages(path("geo.pdf"), file, rotation));
+    }
+    const PdfLoadResult loaded = PdfDocument::load(file);
+    QVERIFY(loaded.ok());
+    PdfPage* page = loaded.document->page(0);
+    QCOMPARE(page->rotation(), rotation);
+    const QString text = page->text();
+
+    const auto west = page->rangeOfString(QStringLiteral("northwest"), true, {0, int(text.size())});
+    const auto east = page->rangeOfString(QStringLiteral("右下"), false, {0, int(text.size())});
+    QVERIFY(west && east);
+    const QList<PdfSelection> selections = page->selectionsForRanges({*west, *east});
+    QCOMPARE(selections.size(), 2);
+    const PdfSelection& w = selections[0];
+    const PdfSelection& e = selections[1];
+    QCOMPARE(w.pageIndex(), 0);
+    QCOMPARE(w.string(), QStringLiteral("NorthWest"));
+    QCOMPARE(e.string(), QStringLiteral("右下"));
+    QCOMPARE(w.rects().size(), 1);
+    QCOMPARE(e.rects().size(), 1);
+    // "NorthWest" starts after "左上 " (two 20 pt ideographs and a space)
+    // near x = 50 + 45, on the baseline at y = 80.
+    const QRectF wb = w.bounds();
+    QVERIFY2(
+        wb.left() > 80 && wb.left() < 110 && wb.top() < 80 && wb.bottom() > 70 && wb.bottom() < 90,
+        qPrintable(
+            QStringLiteral("%1 %2 %3 %4").arg(wb.left()).arg(wb.top()).arg(wb.right()).arg(wb.bottom())));
+    const QRectF eb = e.bounds();
+    QVERIFY2(
+        qAbs(eb.left() - 350) < 3 && eb.width() > 35 && eb.width() < 45 && eb.top() < 780 && eb.top() > 755,
+        qPrintable(
+            QStringLiteral("%1 %2 %3 %4").arg(eb.left()).arg(eb.top()).arg(eb.right()).arg(eb.bottom())));
+    // A selection over both lines gives one rectangle per line.
+    const PdfSelection both = page->selectionForRange({west->location, east->end() - west->location});
+    QCOMPARE(both.rects().size(), 2);
+    // Bad ranges give empty selections.
+    QVERIFY(page->selectionForRange({-1, 3}).isEmpty());
+    QVERIFY(page->selectionForRange({int(text.size()), 1}).isEmpty());
+    QVERIFY(page->selectionForRange({0, 0}).isEmpty());
+}
+
+// Fixtures draw text with QPainter, which needs a GUI application (offscreen).
+QTEST_MAIN(TestPdfDocument)
+#include "tst_pdf_document.moc"

@@ -1,0 +1,186 @@
+#include "PdfFixtures.h"
+
+#include "RawPdfWriter.h"
+
+#include <QFile>
+#include <QFont>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+namespace PdfFixtures {
+
+// DejaVu Sans for Latin and digits (Qt writes a complete ToUnicode map for it,
+// unlike for the CJK font's digits); Chinese falls back to Noto Sans CJK.
+QString fixtureFontFamily() {
+    return QStringLiteral("DejaVu Sans");
+}
+
+namespace {
+
+QPageLayout layoutFor(QSizeF size) {
+    // QPageSize keeps sizes portrait; landscape sheets are a portrait size
+    // turned by the layout's orientation.
+    const bool landscape = size.width() > size.height();
+    const QSizeF portrait = landscape ? size.transposed() : size;
+    return QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Point);
+}
+
+} // namespace
+
+bool writeDocument(const QString& path, const QList<PageSpec>& pages) {
+    if (pages.isEmpty())
+        return false;
+    QPdfWriter writer(path);
+    writer.setResolution(72); // one painter unit = one point
+    writer.setCreator(QStringLiteral("folvix tests"));
+    if (!writer.setPageLayout(layoutFor(pages.first().size)))
+        return false;
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(layoutFor(pages[i].size));
+            if (!writer.newPage())
+                return false;
+        }
+        for (const TextItem& item : pages[i].items) {
+            QFont font(fixtureFontFamily());
+            font.setPointSizeF(item.pointSize);
+            painter.setFont(font);
+            painter.drawText(item.baseline, item.text);
+        }
+    }
+    return painter.end();
+}
+
+bool writeTextPages(const QString& path, int count, QSizeF size,
+                    const std::function<QString(int)>& textForPage) {
+    QList<PageSpec> pages;
+    for (int i = 0; i < count; ++i) {
+        PageSpec page;
+        page.size = size;
+        page.items.append(TextItem{textForPage ? textForPage(i) : QStringLiteral("Page %1").arg(i + 1)});
+        pages.append(page);
+    }
+    return writeDocument(path, pages);
+}
+
+bool writeManyPages(const QString& path, int count, QSizeF size, int rotate) {
+    if (count < 0)
+        return false;
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pagesNode = pdf.reserve();
+    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int content = pdf.addStream("BT /F1 24 Tf 72 72 Td (Page) Tj ET\n0 0 1 RG 36 36 100 50 re S\n");
+    const QByteArray pageBody =
+        "<< /Type /Page /Parent " + QByteArray::number(pagesNode) + " 0 R /MediaBox [0 0 " +
+        QByteArray::number(size.width()) + " " + QByteArray::number(size.height()) + "] /Contents " +
+        QByteArray::number(content) + " 0 R /Resources << /Font << /F1 " + QByteArray::number(font) +
+        " 0 R >> >>" + (rotate ? " /Rotate " + QByteArray::number(rotate) : QByteArray()) + " >>";
+    QByteArray kids;
+    kids.reserve(count * 10);
+    for (int i = 0; i < count; ++i)
+        kids += QByteArray::number(pdf.addObject(pageBody)) + " 0 R ";
+    pdf.setObject(pagesNode,
+                  "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    return pdf.save(path, catalog);
+}
+
+QString qpdfProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+}
+
+bool runQpdf(const QStringList& arguments) {
+    const QString program = qpdfProgram();
+    if (program.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return false;
+    // Exit code 3 means "succeeded with warnings".
+    return process.exitStatus() == QProcess::NormalExit &&
+           (process.exitCode() == 0 || process.exitCode() == 3);
+}
+
+bool rotatePages(const QString& input, const QString& output, int degrees, const QString& pages) {
+    const QString sign = degrees >= 0 ? QStringLiteral("+") : QString();
+    return runQpdf({QStringLiteral("--rotate=%1%2:%3").arg(sign).arg(degrees).arg(pages), input, output});
+}
+
+bool encrypt(const QString& input, const QString& output, const QString& userPassword,
+             const QString& ownerPassword) {
+    return runQpdf({QStringLiteral("--encrypt"), userPassword, ownerPassword, QStringLiteral("256"),
+                    QStringLiteral("--"), input, output});
+}
+
+bool writeZeroPages(const QString& path) {
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.addObject("<< /Type /Pages /Kids [] /Count 0 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pages) + " 0 R >>");
+    return pdf.save(path, catalog);
+}
+
+bool padToSize(const QString& path, qint64 bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+        return false;
+    qint64 missing = bytes - file.size();
+    if (missing < 0)
+        return false;
+    if (missing == 0)
+        return true;
+    // A comment line ("%" ... "\n") that readers skip; one byte may be a bare newline.
+    const qint64 chunk = 1 << 20;
+    QByteArray block(chunk, ' ');
+    if (missing >= 2) {
+        file.write("%");
+        missing -= 1;
+        while (missing > 1) {
+            const qint64 n = std::min(chunk, missing - 1);
+            file.write(block.constData(), n);
+            missing -= n;
+        }
+    }
+    file.write("\n");
+    return file.flush() && file.size() == bytes;
+}
+
+bool writeGarbage(const QString& path, qint64 bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QRandomGenerator random(12345);
+    QByteArray data(bytes, '\0');
+    for (qint64 i = 0; i < bytes; ++i)
+        data[i] = char(random.bounded(256));
+    return file.write(data) == bytes;
+}
+
+bool writeTruncated(const QString& input, const QString& output, qint64 keepBytes) {
+    QFile in(input);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = in.read(keepBytes);
+    QFile out(output);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size();
+}
+
+bool writeEmpty(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+} // namespace PdfFixtures
