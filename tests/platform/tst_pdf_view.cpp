@@ -354,7 +354,7 @@ void TstPdfView::tiledRenderAppears() {
     QVERIFY2(darkPixels(shot, pageRect.toAlignedRect()) > 50, "the text must be drawn");
     // Paper outside the text stays white, background stays the background.
     QCOMPARE(QColor(shot.pixel(
-                 view->convertRectFromPage(QRectF(300, 500, 1, 1), document->page(0)).topLeft().toPoint())),
+                 view->convertRectFromPage(QRectF(300, 300, 1, 1), document->page(0)).topLeft().toPoint())),
              QColor(Qt::white));
 }
 

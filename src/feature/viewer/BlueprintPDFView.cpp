@@ -100,10 +100,11 @@ bool BlueprintPDFView::handleMonitoredWheel(QObject* receiver, QWheelEvent* even
     if (!target || !isInWindow() || target->window() != window())
         return false;
     const QPoint local = mapFromGlobal(event->globalPosition()).toPoint();
-    if (!visibleRegion().boundingRect().contains(local))
+    if (!visibleRect().contains(local))
         return false;
     const bool precise = !event->pixelDelta().isNull();
-    QPointF delta = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / double(kWheelNotch);
+    QPointF delta =
+        precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / double(kWheelNotch);
     // The X11 platform plugin transposes the axes of wheel events while Alt is
     // held (Alt+wheel scrolls sideways in Qt); undo that so the deltas are the
     // device's own again.
@@ -143,6 +144,19 @@ bool BlueprintPDFView::magnify(double magnification) {
         scale = scaleFactor();
     setScaleFactor(clampedScale(scale));
     return true;
+}
+
+QRect BlueprintPDFView::visibleRect() const {
+    if (!isVisible())
+        return {};
+    // The view's rectangle clipped by every ancestor up to its window.
+    QRect visible = rect();
+    QPoint offset;
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        visible &= w->parentWidget()->rect().translated(-offset);
+    }
+    return visible;
 }
 
 // --- drag to pan -------------------------------------------------------------------

@@ -53,6 +53,9 @@ public:
     // Whether the view is in a window now: it has a parent, or it is itself a
     // shown top-level window.
     bool isInWindow() const;
+    // The part of the view not clipped away by its ancestors (view coordinates);
+    // empty while hidden.
+    QRect visibleRect() const;
     bool hasScrollEventMonitor() const { return m_scrollEventMonitor != nullptr; }
     void installScrollMonitorIfNeeded();
     void removeScrollMonitor();

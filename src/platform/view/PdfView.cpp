@@ -6,6 +6,7 @@
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
+#include <QCoreApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -306,6 +307,8 @@ double PdfView::automaticScale() const {
 }
 
 void PdfView::relayout(bool keepAnchor) {
+    const bool nested = m_inLayout;
+    m_inLayout = true;
     const Anchor anchor = !keepAnchor           ? Anchor{}
                           : m_currentPagePinned ? anchorAtCurrentPageTop()
                                                 : anchorAtViewportCentre();
@@ -343,6 +346,7 @@ void PdfView::relayout(bool keepAnchor) {
         setClipOrigin(m_clipOrigin, false);
     viewport()->update();
     scheduleRenderUpdate();
+    m_inLayout = nested;
     emit layoutChanged();
     if (m_scale != oldScale)
         emit scaleChanged();
@@ -395,6 +399,10 @@ void PdfView::updateScrollBars() {
         verticalScrollBar()->setRange(0, int(vertical / m_scrollUnit));
         verticalScrollBar()->setPageStep(std::max(1, int(port.height() / m_scrollUnit)));
         verticalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
+        // Show or hide the scroll bars and size the viewport now, not on a later
+        // turn of the event loop, so geometry read right after a layout is final.
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layoutRequest);
     }
     m_clipOrigin = m_clipView->constrainBoundsRect(QRectF(m_clipOrigin, viewportSize())).topLeft();
     horizontalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.x()) / m_scrollUnit)));

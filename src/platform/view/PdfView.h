@@ -185,6 +185,7 @@ private:
     QPointF m_clipOrigin;      // clip view bounds origin, document space
     double m_scrollUnit = 1.0; // logical pixels per scroll bar step (> 1 only for gigantic canvases)
     bool m_syncingScrollBars = false;
+    bool m_inLayout = false;
     int m_currentPage = -1;
     bool m_currentPagePinned = false;
 
