@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QFont>
+
+// Fonts at design sizes given in points, where one point is one device-
+// independent pixel (the unit of every size in the viewer's layout). Qt point
+// sizes are 1/72 inch at the logical DPI of 96, so a design point is 0.75 Qt
+// points. Chinese text falls back to Noto Sans/Serif CJK SC.
+
+// The system sans font at size and weight.
+QFont pdfSystemFont(qreal size, QFont::Weight weight = QFont::Normal);
+// The serif design of the system font.
+QFont pdfSerifFont(qreal size, QFont::Weight weight = QFont::Normal);
+// The monospaced design of the system font.
+QFont pdfMonospacedFont(qreal size, QFont::Weight weight = QFont::Normal);

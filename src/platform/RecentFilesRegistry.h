@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The desktop's own list of recently used documents. Inject one instance into
+// whatever reports successful opens; tests substitute a recording double.
+// Thread: main thread. Failures are silent to the user; the result only tells
+// callers (and tests) whether the list was written.
+class RecentFilesRegistry {
+public:
+    virtual ~RecentFilesRegistry() = default;
+    // Notes a successfully opened local file; non-file locations are ignored.
+    virtual bool noteRecentDocument(const QUrl& location) = 0;
+};
+
+// The freedesktop list, $XDG_DATA_HOME/recently-used.xbel (default
+// ~/.local/share/recently-used.xbel), edited through GLib's GBookmarkFile so the
+// entries of every other application survive unchanged.
+//
+// Safety of the user's file: the edit runs under a lock file next to the list
+// (other instances of this application wait briefly, then give up); a list that
+// exists but does not parse is never rewritten; the new content replaces the
+// file atomically (temporary file + rename), and a symbolic link is written
+// through to its target instead of being replaced. A list created here is
+// private to the user (mode 0600).
+class XbelRecentFilesRegistry final : public RecentFilesRegistry {
+public:
+    explicit XbelRecentFilesRegistry(QString filePath = defaultFilePath(), int lockTimeoutMs = 500);
+
+    bool noteRecentDocument(const QUrl& location) override;
+
+    QString filePath() const { return m_filePath; }
+    // $XDG_DATA_HOME/recently-used.xbel, or ~/.local/share/recently-used.xbel
+    // when XDG_DATA_HOME is unset or not absolute; read when called.
+    static QString defaultFilePath();
+
+private:
+    QString m_filePath;
+    int m_lockTimeoutMs;
+};
