@@ -46,9 +46,9 @@ void TstTileCache::neverEvictsVisibleTiles() {
     const qint64 one = tile().sizeInBytes();
     TileCache cache(2 * one);
     QSet<TileKey> visible{key(0, 0), key(0, 1), key(0, 2)};
+    cache.setVisible(visible);
     for (const TileKey& k : visible)
         cache.insert(k, tile());
-    cache.setVisible(visible);
     cache.insert(key(5, 0), tile());
     for (const TileKey& k : visible)
         QVERIFY(cache.contains(k));
