@@ -114,6 +114,12 @@ private slots:
         QVERIFY(escape && !escape->key().isSupported());
     }
 
+    void loneModifierKeys() {
+        for (int key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_CapsLock})
+            QVERIFY(PDFViewerShortcutBridge::isModifierKey(press(key, Qt::NoModifier, {})));
+        QVERIFY(!PDFViewerShortcutBridge::isModifierKey(press(Qt::Key_A, Qt::ShiftModifier, "A")));
+    }
+
     void keyCodesOfTheSpecialKeys() {
         const int fCodes[] = {122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
         for (int n = 0; n < 12; ++n)

@@ -36,6 +36,27 @@ std::optional<quint16> PDFViewerShortcutBridge::keyCode(const QKeyEvent& event) 
     }
 }
 
+bool PDFViewerShortcutBridge::isModifierKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
 PDFViewerShortcutModifiers PDFViewerShortcutBridge::modifiers(Qt::KeyboardModifiers flags) {
     using M = PDFViewerShortcutModifiers;
     M result;

@@ -30,6 +30,10 @@ public:
     static std::optional<quint16> keyCode(const QKeyEvent& event);
     static bool isEscape(const QKeyEvent& event) { return keyCode(event) == escapeKeyCode; }
     static PDFViewerShortcutModifiers modifiers(Qt::KeyboardModifiers flags);
+    // Pressing Shift, Ctrl, Alt, Meta/Super, AltGr or a lock key alone: X11 and
+    // Wayland report it as a key press, the desktop toolkit the shortcuts were
+    // designed for only as a change of flags. Such presses are no key-down.
+    static bool isModifierKey(const QKeyEvent& event);
 
     // Nothing when the key produces no character or more than one (dead keys,
     // lone modifier keys). The result may carry an unsupported key or no
