@@ -237,7 +237,7 @@ void PdfThumbnailView::paintEvent(QPaintEvent* event) {
             m_lastUse[key] = ++m_tick;
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(QRectF(paper), it.value());
-        } else if (m_pdfView && !m_pdfView->renderScheduler()->hasFailed(page)) {
+        } else if (m_pdfView && m_pdfView->renderScheduler() && !m_pdfView->renderScheduler()->hasFailed(page)) {
             missing = true;
         }
         p.setPen(page == m_currentPage ? accent : palette().color(QPalette::Active, QPalette::Text));
