@@ -56,9 +56,7 @@ double timedEvent(QWidget* receiver, QEvent* event) {
     return t.nsecsElapsed() / 1e6;
 }
 
-} // namespace
-
-void measureView(const BenchFiles& files, Report& report, QTextStream& log) {
+void measureDrawing(const BenchFiles& files, Report& report, QTextStream& log) {
     log << "view: dense A0 in the drawing view\n";
     log.flush();
     const PdfLoadResult a0 = PdfDocument::load(files.denseA0);
@@ -147,6 +145,11 @@ void measureView(const BenchFiles& files, Report& report, QTextStream& log) {
     report.add({QStringLiteral("view: peak RSS after panning at 800 % (whole process)"), peakRssMiB(),
                 QStringLiteral("MiB"), 0, 400, true});
     view.reset();
+}
+
+// Separate from the drawing so its document and caches are gone before.
+void measureManyPages(const BenchFiles& files, Report& report, QTextStream& log) {
+    QElapsedTimer clock;
 
     // 20,000 pages scrolled end to end.
     log << "view: 20,000 pages scrolled end to end\n";
@@ -175,6 +178,13 @@ void measureView(const BenchFiles& files, Report& report, QTextStream& log) {
                 QStringLiteral("MiB"), 0, 300, true});
     report.add({QStringLiteral("view: longest main-thread turn while scrolling 20,000 pages"), scrollLongest,
                 QStringLiteral("ms"), 0, 16, true});
+}
+
+} // namespace
+
+void measureView(const BenchFiles& files, Report& report, QTextStream& log) {
+    measureDrawing(files, report, log);
+    measureManyPages(files, report, log);
 }
 
 } // namespace bench
