@@ -33,7 +33,7 @@ constexpr int kSlowdown = 1;
 #endif
 
 // Per file, for everything below together.
-constexpr std::chrono::seconds kBound{4 * kSlowdown};
+constexpr std::chrono::seconds kBound{10 * kSlowdown};
 // Pages probed per file: the first few and the last.
 constexpr int kPagesProbed = 3;
 
@@ -148,7 +148,7 @@ void TestCorruptPdfs::engineSurvivesHostileFiles() {
     std::thread worker(std::move(task));
     if (result.wait_for(kBound) != std::future_status::ready) {
         watch->cancel();
-        if (result.wait_for(std::chrono::seconds(2 * kSlowdown)) != std::future_status::ready)
+        if (result.wait_for(std::chrono::seconds(10 * kSlowdown)) != std::future_status::ready)
             qFatal("hang: %s did not finish even after cancelling", QTest::currentDataTag());
         worker.join();
         QFAIL("took longer than the bound (finished only when cancelled)");

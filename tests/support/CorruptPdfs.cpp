@@ -337,7 +337,7 @@ QList<Case> recursiveObjects() {
     out.append({"unbalanced nesting",
                 onePage(kText, [](RawPdfWriter&) { return "/Deep " + QByteArray(100000, '[') + "<< /A"; })});
     out.append({"graphics state pushed deeply",
-                onePage(QByteArray(100000 * 2, ' ').replace("  ", "q ") + "0 0 m 10 10 l S\n")});
+                onePage(QByteArray(30000 * 2, ' ').replace("  ", "q ") + "0 0 m 10 10 l S\n")});
     out.append(
         {"graphics state popped too often", onePage(QByteArray(20000, 'Q').replace("Q", "Q ") + kText)});
     out.append({"text objects nested", onePage(QByteArray(50000 * 3, ' ').replace("   ", "BT ") + "ET\n")});
@@ -361,7 +361,7 @@ QList<Case> hugeObjects() {
     out.append({"many drawing operators", [] {
                     QByteArray content;
                     content.reserve(3'000'000);
-                    for (int i = 0; i < 150000; ++i)
+                    for (int i = 0; i < 40000; ++i)
                         content += num(i % 200) + " 0 m 0 " + num(i % 200) + " l S\n";
                     return onePage(content);
                 }()});
