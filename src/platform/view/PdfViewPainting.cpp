@@ -18,8 +18,10 @@ namespace {
 
 constexpr int kTileSize = 512;           // device pixels
 constexpr double kPreviewExtent = 384.0; // longest side of a page preview, device pixels
-// Pages whose device size is above this many tiles get a quick preview first.
-constexpr double kPreviewWorthTiles = 4.0;
+// Pages whose device size is above this many tiles also get a whole-page
+// preview (a stand-in while panning far); smaller pages are quicker to show
+// sharp tile by tile than through a preview of their whole content first.
+constexpr double kPreviewWorthTiles = 16.0;
 constexpr int kMaximumStandInTiles = 256;
 
 struct PageGeometry {
@@ -50,14 +52,17 @@ QList<QRect> tilesCovering(const QRect& area, const QSize& pageSize) {
     return tiles;
 }
 
-void drawPaper(QPainter& p, const QRectF& paper) {
+// The shadow is two soft strips along the right and bottom edges, never a
+// blended rectangle under the whole page (that would cost a full-viewport
+// blend on every paint).
+void drawPaperShadow(QPainter& p, const QRectF& paper) {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 28));
-    p.drawRect(paper.translated(1.5, 2.5).adjusted(-1, -1, 1, 1));
-    p.setBrush(QColor(0, 0, 0, 40));
-    p.drawRect(paper.translated(1, 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(paper);
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawRect(QRectF(paper.right(), paper.top() + 2, 2, paper.height()));
+    p.drawRect(QRectF(paper.left() + 2, paper.bottom(), paper.width() - 2, 2));
+    p.setBrush(QColor(0, 0, 0, 20));
+    p.drawRect(QRectF(paper.right() + 2, paper.top() + 3, 1.5, paper.height()));
+    p.drawRect(QRectF(paper.left() + 3, paper.bottom() + 2, paper.width() - 1, 1.5));
 }
 
 void drawPaperEdge(QPainter& p, const QRectF& paper) {
@@ -110,7 +115,10 @@ void PdfView::paintEvent(QPaintEvent* event) {
         if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
             continue;
         p.save();
-        drawPaper(p, g.paper);
+        drawPaperShadow(p, g.paper);
+        const QRectF paperOnScreen = g.paper.intersected(QRectF(event->rect()));
+        if (m_scheduler->hasFailed(i))
+            p.fillRect(paperOnScreen, Qt::white);
         if (!m_scheduler->hasFailed(i)) {
             p.setClipRect(g.paper.intersected(QRectF(event->rect())));
             const QList<QRect> tiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
@@ -121,21 +129,35 @@ void PdfView::paintEvent(QPaintEvent* event) {
             }
             if (missing) {
                 allSharp = false;
-                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.fillRect(paperOnScreen, Qt::white);
+                // Stand-ins are drawn without filtering: they are on screen for
+                // a moment, and filtering a viewport of scaled images would
+                // stall the main thread.
                 const TileKey previewKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0};
                 if (const QImage* preview = m_tileCache->find(previewKey)) {
                     p.drawImage(g.paper, *preview);
                     hadContent = true;
                 }
-                // Tiles of other scales, coarsest first so finer ones end on top.
+                // Tiles of the other scale nearest to the current one.
+                qint64 nearest = 0;
+                double nearestDistance = 0;
+                const QList<TileKey> keys = m_tileCache->keysForPage(i);
+                for (const TileKey& k : keys) {
+                    if (k.isPreview() || k.rotation != g.rotation || k.dprKey != dprKey ||
+                        k.scaleKey == scaleKey)
+                        continue;
+                    const double distance = std::abs(std::log(double(k.scaleKey) / double(scaleKey)));
+                    if (nearest == 0 || distance < nearestDistance) {
+                        nearest = k.scaleKey;
+                        nearestDistance = distance;
+                    }
+                }
                 QList<TileKey> others;
-                for (const TileKey& k : m_tileCache->keysForPage(i)) {
-                    if (!k.isPreview() && k.rotation == g.rotation && k.dprKey == dprKey &&
-                        k.scaleKey != scaleKey)
+                for (const TileKey& k : keys) {
+                    if (!k.isPreview() && k.scaleKey == nearest && k.rotation == g.rotation &&
+                        k.dprKey == dprKey)
                         others.append(k);
                 }
-                std::sort(others.begin(), others.end(),
-                          [](const TileKey& a, const TileKey& b) { return a.scaleKey < b.scaleKey; });
                 int drawn = 0;
                 for (const TileKey& k : others) {
                     const double factor = g.deviceScale / (double(k.scaleKey) / 1048576.0);
@@ -150,7 +172,6 @@ void PdfView::paintEvent(QPaintEvent* event) {
                             break;
                     }
                 }
-                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             }
             for (const QRect& tile : tiles) {
                 const TileKey key{i, scaleKey, g.rotation, tile, dprKey};
@@ -223,7 +244,7 @@ void PdfView::updateRenderRequests() {
             double(g.deviceSize.width()) * g.deviceSize.height() / (double(kTileSize) * kTileSize);
         const bool previewWorthIt = pageTiles > kPreviewWorthTiles;
         if (isVisible && previewWorthIt)
-            wantPreview(i, 0);
+            wantPreview(i, 25);
         QList<QRect> visibleTiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
         std::sort(visibleTiles.begin(), visibleTiles.end(), [&](const QRect& a, const QRect& b) {
             const QPointF da = QPointF(a.center() + g.deviceOrigin) - centre;
