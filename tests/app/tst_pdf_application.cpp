@@ -193,7 +193,8 @@ private slots:
         QVERIFY(settings);
         QVERIFY(settings->isVisible());
         QCOMPARE(settings->windowTitle(), QStringLiteral("PDF 阅读快捷键"));
-        QCOMPARE(settings->size(), QSize(740, 540));
+        // Created at 740 × 540; the hosted settings view may grow it to its own fixed size.
+        QCOMPARE(settings->size().expandedTo(QSize(740, 540)), settings->size());
         QVERIFY(!(settings->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(shell->settingsReader());
         QVERIFY(!shell->settingsReader()->mainWindow()); // a reader without a viewer window

@@ -1,7 +1,12 @@
 #include "feature/embedding/FolvixPDFFeatureViews.h"
 
+#include "feature/help/PDFViewerShortcutHelpPopover.h"
+#include "feature/shortcuts/PDFViewerShortcutSettingsView.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/viewer/PDFViewerModel.h"
+#include "platform/AccessibilityAnnouncer.h"
+#include "platform/Pasteboard.h"
+#include "platform/SystemAlert.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,10 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// PLACEHOLDER HOOK: the root view, the shortcut settings view and the help
-// content are built elsewhere; until they exist these functions return minimal
-// stand-ins so the windows can be created, shown and tested. Replace each body
-// with the real view; the facade needs no change.
+// The one place where the facade's three views are built.
 
 namespace {
 
@@ -83,16 +85,24 @@ private:
     QLabel* m_status = nullptr;
 };
 
-QWidget* interimPanel(const QString& identifier, const QString& text) {
-    auto* panel = new QWidget;
-    panel->setObjectName(identifier);
-    auto* layout = new QVBoxLayout(panel);
-    auto* label = new QLabel(text, panel);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    return panel;
-}
+// Hosts the settings view together with the announcer and alert it speaks
+// through, so the pieces it borrows live exactly as long as the view.
+class ShortcutSettingsHost : public QWidget {
+public:
+    ShortcutSettingsHost(PDFViewerShortcutStore& shortcuts, bool embedded) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_view = new PDFViewerShortcutSettingsView(shortcuts, embedded, m_announcer, m_alert, this);
+        layout->addWidget(m_view);
+    }
+    // The view goes first: it may still speak through the members while it is torn down.
+    ~ShortcutSettingsHost() override { delete m_view; }
+
+private:
+    LiveRegionAccessibilityAnnouncer m_announcer;
+    ApplicationSystemAlert m_alert;
+    PDFViewerShortcutSettingsView* m_view = nullptr;
+};
 
 } // namespace
 
@@ -103,23 +113,14 @@ QWidget* makeRootView(PDFViewerModel& model, PDFViewerShortcutStore&, const QStr
     return new InterimRootView(model, applicationVersionText, std::move(onShowHelp));
 }
 
-QWidget* makeShortcutSettingsView(PDFViewerShortcutStore&, bool) {
-    return interimPanel(QStringLiteral("pdf-shortcut-settings"), QStringLiteral("PDF 阅读快捷键"));
+QWidget* makeShortcutSettingsView(PDFViewerShortcutStore& shortcuts, bool embedded) {
+    return new ShortcutSettingsHost(shortcuts, embedded);
 }
 
-QWidget* makeHelpContent(PDFViewerShortcutStore&, std::function<void()> onShowSettings,
-                         std::function<void()> onDismiss, const QString&) {
-    QWidget* panel = interimPanel(QStringLiteral("pdf-help"), QStringLiteral("PDF 浏览器 · 帮助"));
-    auto* settings = new QPushButton(QStringLiteral("前往功能快捷键"), panel);
-    settings->setObjectName(QStringLiteral("pdf-help-open-shortcut-manager"));
-    QObject::connect(settings, &QPushButton::clicked, panel, [onShowSettings] { onShowSettings(); });
-    auto* done = new QPushButton(QStringLiteral("关闭"), panel);
-    done->setObjectName(QStringLiteral("pdf-help-close"));
-    done->setShortcut(QKeySequence(Qt::Key_Escape));
-    QObject::connect(done, &QPushButton::clicked, panel, [onDismiss] { onDismiss(); });
-    panel->layout()->addWidget(settings);
-    panel->layout()->addWidget(done);
-    return panel;
+QWidget* makeHelpContent(PDFViewerShortcutStore& shortcuts, std::function<void()> onShowSettings,
+                         std::function<void()> onDismiss, const QString& copyFeedback) {
+    return new PDFViewerShortcutHelpPopover(shortcuts, std::move(onShowSettings), std::move(onDismiss),
+                                            copyFeedback, std::make_shared<SystemPasteboard>());
 }
 
 } // namespace FolvixPDFFeatureViews
