@@ -128,6 +128,19 @@ private slots:
         QCOMPARE(f.alert.beepCount(), 0);
     }
 
+    void tintEndsWithTheRecording() {
+        RecorderFixture f;
+        QPalette windowPalette = f.window.palette();
+        windowPalette.setColor(QPalette::ButtonText, QColor(10, 20, 30));
+        f.window.setPalette(windowPalette);
+        QVERIFY(f.start());
+        QCOMPARE(f.button->palette().color(QPalette::ButtonText), pdfAccent(f.button->palette()));
+        f.press(Qt::Key_Escape, Qt::NoModifier);
+        QCOMPARE(f.button->palette().color(QPalette::ButtonText), QColor(10, 20, 30));
+        QCOMPARE(f.button->font().weight(), QFont::DemiBold);
+        QCOMPARE(f.button->accessibilityValue(), QStringLiteral("⌥="));
+    }
+
     void escapeWithModifiersCancels() {
         RecorderFixture f;
         QVERIFY(f.start());
