@@ -70,9 +70,10 @@ void TestRootViewPresentation::presentingAndEscapeInFullScreen() {
     QTRY_VERIFY(isFullScreen(*root));
     QTRY_COMPARE(rig->model->pdfView()->size(), root->size());
 
-    // A real key press through the window, as the platform delivers it.
+    // A real key press through the window, as the platform delivers it; the
+    // button shows itself pressed for a moment before it acts.
     QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
-    QVERIFY(!rig->model->isPresentationMode());
+    QTRY_VERIFY(!rig->model->isPresentationMode());
     QVERIFY(!root->isShowingPresentationLayout());
     QVERIFY(root->toolbar()->isVisible());
     QCOMPARE(rig->model->pdfView()->parentWidget(), root->documentArea()->drawingHost());
