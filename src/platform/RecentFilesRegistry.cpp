@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <glib.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -86,9 +87,14 @@ bool XbelRecentFilesRegistry::noteRecentDocument(const QUrl& location) {
         return false;
     }
     // Temporary file + fsync + rename: readers see the old list or the new one.
+    // An existing list keeps its mode; a new one is private to the user.
+    int mode = 0600;
+    struct stat existing {};
+    if (::stat(nativeTarget.constData(), &existing) == 0)
+        mode = int(existing.st_mode & 07777);
     const gboolean written =
         g_file_set_contents_full(nativeTarget.constData(), data.get(), gssize(length),
-                                 GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT), 0600, &rawError);
+                                 GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT), mode, &rawError);
     if (!written) {
         GLibPointer<GError> error(rawError);
         return false;

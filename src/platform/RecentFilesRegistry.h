@@ -22,8 +22,8 @@ public:
 // (other instances of this application wait briefly, then give up); a list that
 // exists but does not parse is never rewritten; the new content replaces the
 // file atomically (temporary file + rename), and a symbolic link is written
-// through to its target instead of being replaced. A list created here is
-// private to the user (mode 0600).
+// through to its target instead of being replaced. An existing list keeps its
+// mode; a list created here is private to the user (mode 0600).
 class XbelRecentFilesRegistry final : public RecentFilesRegistry {
 public:
     explicit XbelRecentFilesRegistry(QString filePath = defaultFilePath(), int lockTimeoutMs = 500);

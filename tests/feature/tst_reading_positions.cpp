@@ -69,6 +69,9 @@ private slots:
                                     << PageMap{};
         QTest::newRow("beyond 64 bits")
             << QByteArray(R"({"pageIndexByPath":{"/a.pdf":1e30}})") << false << PageMap{};
+        QTest::newRow("deeply nested")
+            << "{\"pageIndexByPath\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << false
+            << PageMap{};
         QTest::newRow("array at the top") << QByteArray("[]") << false << PageMap{};
         QTest::newRow("garbage") << QByteArray("\x00\xff{{", 4) << false << PageMap{};
         QTest::newRow("empty bytes") << QByteArray() << false << PageMap{};

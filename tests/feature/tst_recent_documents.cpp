@@ -214,6 +214,7 @@ private slots:
             << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":3,"bookmarkData":"@@@@"}])");
         QTest::newRow("bookmark not text")
             << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":3,"bookmarkData":[1]}])");
+        QTest::newRow("deeply nested") << QByteArray(100000, '[') + QByteArray(100000, ']');
         QTest::newRow("time out of range")
             << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":1e300}])");
     }

@@ -3,11 +3,19 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 
 using namespace PdfFixtures;
+
+namespace {
+qint64 threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+} // namespace
 
 class TestPdfDocument : public QObject {
     Q_OBJECT
@@ -150,15 +158,18 @@ void TestPdfDocument::rotationStartsFromFileAndNormalises() {
 
 void TestPdfDocument::twentyThousandPagesLoadFast() {
     QVERIFY(writeManyPages(path("many.pdf"), 20000, kA4, 90));
-    QElapsedTimer timer;
-    timer.start();
+    // CPU time of this thread, not wall time: the machine may be busy with
+    // other work, but reading the pages one by one (quadratic on a flat page
+    // tree) would cost seconds of CPU.
+    const qint64 before = threadCpuMs();
     const PdfLoadResult loaded = PdfDocument::load(path("many.pdf"));
-    const qint64 ms = timer.elapsed();
+    const qint64 ms = threadCpuMs() - before;
     QVERIFY(loaded.ok());
     QCOMPARE(loaded.document->pageCount(), 20000);
     QCOMPARE(loaded.document->page(19999)->boundsForBox(PdfDisplayBox::Crop).size(), QSizeF(595, 842));
     QCOMPARE(loaded.document->page(12345)->rotation(), 90);
-    QVERIFY2(ms < 1500, qPrintable(QStringLiteral("loading took %1 ms").arg(ms)));
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("loading took %1 ms of CPU").arg(ms)));
+    qDebug("20,000 pages loaded in %lld ms of CPU", ms);
     QCOMPARE(loaded.document->page(19999)->text(), QStringLiteral("Page\n"));
 }
 

@@ -128,12 +128,16 @@ private slots:
         TestEnvironment env;
         const QString list = env.filePath("data/recently-used.xbel");
         writeAll(list, kOtherApplicationsList);
+        const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                 QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(list, permissions));
         XbelRecentFilesRegistry registry(list);
         QVERIFY(registry.noteRecentDocument(QUrl::fromLocalFile("/d/plan.pdf")));
         const auto bookmarks = readXbel(list);
         QVERIFY(bookmarks.has_value());
         QCOMPARE(bookmarks->size(), 2);
         const Bookmark other = bookmarks->value("/home/u/notes.txt");
+        QCOMPARE(QFile::permissions(list), permissions);
         QCOMPARE(other.title, QStringLiteral("Notes"));
         QCOMPARE(other.mimeType, QStringLiteral("text/plain"));
         QCOMPARE(other.countByApplication, (QMap<QString, int>{{"gedit", 3}}));

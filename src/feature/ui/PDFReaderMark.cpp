@@ -1,10 +1,37 @@
 #include "feature/ui/PDFReaderMark.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 
+namespace {
+
+// The mark is decoration: assistive technology is told it is not there
+// (an invisible element without name, which AT-SPI bridges skip).
+class HiddenMarkAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenMarkAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        s.focusable = false;
+        return s;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+QAccessibleInterface* markAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("PDFReaderMark") && object && object->isWidgetType())
+        return new HiddenMarkAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 PDFReaderMark::PDFReaderMark(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(markAccessibleFactory), true);
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::NoFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

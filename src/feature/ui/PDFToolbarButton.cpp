@@ -6,6 +6,7 @@
 
 #include <QEnterEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -134,7 +135,7 @@ void PDFToolbarButton::paintEvent(QPaintEvent*) {
         p.setPen(foreground);
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, *m_label);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_showsFocusRing) {
         p.setOpacity(1);
         QPen ring(pdfAccent(palette()), 1.5);
         p.strokePath(shape, ring);
@@ -164,6 +165,16 @@ void PDFToolbarButton::changeEvent(QEvent* event) {
         break;
     }
     QAbstractButton::changeEvent(event);
+}
+
+void PDFToolbarButton::focusInEvent(QFocusEvent* event) {
+    m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PDFToolbarButton::focusOutEvent(QFocusEvent* event) {
+    m_showsFocusRing = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 void PDFToolbarButton::setHovered(bool hovered) {

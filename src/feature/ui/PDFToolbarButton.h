@@ -53,6 +53,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovered(bool hovered);
@@ -65,4 +67,6 @@ private:
     bool m_isProminent = false;
     std::function<void()> m_action;
     bool m_isHovered = false;
+    // A focus ring only when the focus arrived from the keyboard.
+    bool m_showsFocusRing = false;
 };

@@ -1,21 +1,26 @@
 #include "feature/ui/PDFTypography.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 
 namespace {
 
-constexpr qreal kQtPointsPerDesignPoint = 72.0 / 96.0;
-
 QFont makeFont(QFont font, const QStringList& families, qreal size, QFont::Weight weight) {
     if (!families.isEmpty())
         font.setFamilies(families);
-    font.setPointSizeF(size * kQtPointsPerDesignPoint);
+    font.setPointSizeF(size * 72.0 / pdfLogicalDpi());
     font.setWeight(weight);
     return font;
 }
 
 } // namespace
+
+qreal pdfLogicalDpi() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return dpi > 0 ? dpi : 96.0;
+}
 
 QFont pdfSystemFont(qreal size, QFont::Weight weight) {
     QFont base = QGuiApplication::font();

@@ -35,7 +35,7 @@ const QHash<QString, QString>& symbolTable() {
         {QStringLiteral("clock"), QStringLiteral("clock")},
         {QStringLiteral("doc.richtext"), QStringLiteral("file-image")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
-        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("triangle-alert")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("triangle-alert-filled")},
         {QStringLiteral("questionmark.circle"), QStringLiteral("circle-question-mark")},
         {QStringLiteral("rectangle.arrowtriangle.2.outward"), QStringLiteral("fullscreen")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("undo-2")},

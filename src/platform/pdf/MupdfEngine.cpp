@@ -143,8 +143,22 @@ void closeDocument(fz_context* ctx, fz_document* doc) {
     fz_drop_document(ctx, doc);
 }
 
+// Bytes of the page's content streams (an array of streams or one stream).
+static long long contentBytes(fz_context* ctx, pdf_page* page) {
+    pdf_obj* contents = pdf_page_contents(ctx, page);
+    long long total = 0;
+    if (pdf_is_array(ctx, contents)) {
+        int n = pdf_array_len(ctx, contents);
+        for (int i = 0; i < n; ++i)
+            total += pdf_dict_get_int(ctx, pdf_array_get(ctx, contents, i), PDF_NAME(Length));
+    } else {
+        total = pdf_dict_get_int(ctx, contents, PDF_NAME(Length));
+    }
+    return total;
+}
+
 fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
-                            fz_cookie* cookie) {
+                            fz_cookie* cookie, long long* sourceBytes) {
     fz_page* page = NULL;
     fz_device* dev = NULL;
     fz_display_list* list = NULL;
@@ -153,6 +167,7 @@ fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rec
     fz_var(list);
     fz_try(ctx) {
         page = fz_load_page(ctx, doc, index);
+        *sourceBytes = contentBytes(ctx, pdf_page_from_fz_page(ctx, page));
         fz_matrix m = displayToPageSpace(ctx, page);
         list = fz_new_display_list(ctx, listBounds);
         dev = fz_new_list_device(ctx, list);

@@ -39,9 +39,10 @@ void closeDocument(fz_context* ctx, fz_document* doc);
 fz_matrix userToPageSpace(fz_rect userCrop);
 
 // Records page `index` into a new display list whose coordinates are page
-// space. nullptr on error or cancellation.
+// space. nullptr on error or cancellation. `sourceBytes` receives the size
+// of the page's content streams (a hint for the list's memory).
 fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
-                            fz_cookie* cookie);
+                            fz_cookie* cookie, long long* sourceBytes);
 // Extracts the page's structured text in page space. nullptr on error or cancellation.
 fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie);
 

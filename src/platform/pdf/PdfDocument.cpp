@@ -109,9 +109,11 @@ PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) c
     const fz_rect bounds =
         fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
     fz_display_list* list = nullptr;
+    long long sourceBytes = 0;
     {
         std::lock_guard guard(m_d->lock);
-        list = recordPage(ctx, m_d->doc, pageIndex, bounds, cookie ? &cookie->d()->cookie : nullptr);
+        list = recordPage(ctx, m_d->doc, pageIndex, bounds, cookie ? &cookie->d()->cookie : nullptr,
+                          &sourceBytes);
     }
     if (!list)
         return {};
@@ -121,8 +123,9 @@ PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) c
     d->media = bounds;
     const QRectF crop = p->boundsForBox(PdfDisplayBox::Crop);
     d->crop = fz_make_rect(float(crop.left()), float(crop.top()), float(crop.right()), float(crop.bottom()));
-    // The engine does not report a list's size; estimate it from the
-    // resources it had to keep (fonts and images live in the shared store).
-    d->bytes = 64 * 1024;
+    // The engine does not report a list's size. Its nodes take roughly twice
+    // the bytes of the drawing operators they record; fonts and images live
+    // in the engine's shared, separately bounded store.
+    d->bytes = 16 * 1024 + 2 * qint64(std::max(0LL, sourceBytes));
     return PdfDisplayList(std::move(d));
 }

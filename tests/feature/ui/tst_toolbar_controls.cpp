@@ -5,8 +5,10 @@
 #include "feature/ui/SymbolIcons.h"
 #include "platform/Appearance.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -46,6 +48,8 @@ private slots:
     void groupLaysOutItsContent();
     void everySymbolResolvesToAnIcon();
     void symbolsAreTinted();
+    void toolbarStripPaints_data();
+    void toolbarStripPaints();
 };
 
 void TestToolbarControls::paletteFollowsAppearance() {
@@ -229,6 +233,11 @@ void TestToolbarControls::readerMarkStaysSquare() {
     PDFReaderMark mark;
     QVERIFY(mark.hasHeightForWidth());
     QCOMPARE(mark.heightForWidth(73), 73);
+    // Decoration only: hidden from assistive technology.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&mark);
+    QVERIFY(iface);
+    QVERIFY(iface->state().invisible);
+    QVERIFY(iface->text(QAccessible::Name).isEmpty());
 }
 
 void TestToolbarControls::readerMarkDrawsItsShapes() {
@@ -296,6 +305,65 @@ void TestToolbarControls::symbolsAreTinted() {
         }
     }
     QVERIFY(painted > 20);
+    // The filled warning sign: solid triangle with the exclamation mark cut out.
+    const QImage big = pdfSymbolImage("exclamationmark.triangle.fill", QSize(48, 48), orange);
+    QCOMPARE(big.pixelColor(15, 36).rgba(), orange.rgba()); // inside the triangle, beside the mark
+    QCOMPARE(big.pixelColor(24, 20).alpha(), 0);            // the exclamation bar
+    QCOMPARE(big.pixelColor(24, 34).alpha(), 0);            // its dot
+    if (!qEnvironmentVariableIsEmpty("FOLVIX_SYMBOL_PNG"))
+        big.save(qEnvironmentVariable("FOLVIX_SYMBOL_PNG"));
+}
+
+void TestToolbarControls::toolbarStripPaints_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestToolbarControls::toolbarStripPaints() {
+    QFETCH(bool, dark);
+    QWidget strip;
+    strip.setPalette(dark ? Appearance::darkPalette() : Appearance::lightPalette());
+    strip.setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(&strip);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(8);
+    auto* open = new PDFToolbarButton("打开 PDF", QStringLiteral("folder"), QStringLiteral("打开"),
+                                      "打开 PDF（⌘O）", "pdf-open", false, {});
+    auto* previous = new PDFToolbarButton("上一页", QStringLiteral("chevron.left"), std::nullopt, "",
+                                          "pdf-previous-page", false, {});
+    auto* next = new PDFToolbarButton("下一页", QStringLiteral("chevron.right"), std::nullopt, "",
+                                      "pdf-next-page", false, {});
+    auto* fit = new PDFToolbarButton("适合页面", QStringLiteral("rectangle.inset.filled"), std::nullopt, "",
+                                     "pdf-fit-page", false, {});
+    auto* actual = new PDFToolbarButton("100% 实际大小", std::nullopt, QStringLiteral("1:1"), "",
+                                        "pdf-actual-size", false, {});
+    auto* rotate = new PDFToolbarButton("向左旋转 90°", QStringLiteral("rotate.left"), std::nullopt, "",
+                                        "pdf-rotate-left", false, {});
+    auto* presentation = new PDFToolbarButton("投影模式", QStringLiteral("rectangle.on.rectangle"),
+                                              QStringLiteral("投影"), "", "pdf-presentation", true, {});
+    previous->setEnabled(false);
+    row->addWidget(new PDFToolbarGroup({open}));
+    row->addWidget(new PDFToolbarGroup({previous, next}));
+    row->addWidget(new PDFToolbarGroup({fit, actual}));
+    row->addWidget(new PDFToolbarGroup({rotate}));
+    row->addWidget(presentation);
+    row->addStretch(1);
+    strip.resize(520, 58);
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(next, &enter);
+    const QImage image = strip.grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("FOLVIX_TOOLBAR_PNG"))
+        image.save(qEnvironmentVariable("FOLVIX_TOOLBAR_PNG").arg(dark ? "dark" : "light"));
+    // The prominent button shows the brand fill in both appearances.
+    const QPoint inside = presentation->geometry().center() + QPoint(0, 9);
+    const QColor fill = image.pixelColor(inside);
+    QVERIFY2(qAbs(fill.blue() - pdfBrandFill().blue()) < 12, qPrintable(fill.name()));
+    // Every control sits inside the 58-point strip.
+    for (PDFToolbarButton* w : {open, previous, next, fit, actual, rotate, presentation})
+        QVERIFY(w->height() == 28);
 }
 
 QTEST_MAIN(TestToolbarControls)

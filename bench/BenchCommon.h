@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+// Shared pieces of the benchmark: the files it measures, the screen it
+// pretends to have, timing and the report.
+namespace bench {
+
+// The viewport every "on screen" figure uses, in device pixels.
+inline constexpr int kViewportWidth = 1600;
+inline constexpr int kViewportHeight = 1000;
+// Tile edge the engine figures render with (the view's tiles are 256-512).
+inline constexpr int kTileSize = 512;
+// Render threads of the engine figures (the view's pool on this machine).
+inline constexpr int kRenderThreads = 2;
+
+// The generated inputs (absolute paths).
+struct BenchFiles {
+    QString denseA0;   // one A0 sheet, >= 300,000 strokes, >= 8,000 labels incl. Chinese
+    QString manyPages; // 20,000 pages
+    QString textPages; // 6,000 pages of text
+};
+
+// Wall-clock milliseconds of `work`.
+double timeMs(const std::function<void()>& work);
+// Peak resident memory of this process so far, in MiB (VmHWM).
+double peakRssMiB();
+// Current resident memory, in MiB (VmRSS).
+double currentRssMiB();
+
+// One line of the report. `raw` <= 0 means "no raw counterpart"; `budget`
+// is the allowed ratio (or absolute value when `absolute`), <= 0 for none.
+struct Figure {
+    QString name;
+    double ours = 0;
+    QString unit = QStringLiteral("ms");
+    double raw = 0;
+    double budget = 0;
+    bool absolute = false;
+};
+
+class Report {
+public:
+    void add(const Figure& figure);
+    void note(const QString& text);
+    void print(QTextStream& out) const;
+
+private:
+    QList<Figure> m_figures;
+    QStringList m_notes;
+};
+
+} // namespace bench

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+class QMenuBar;
+class QWidget;
+
+// The application menu. The desktop has no global menu bar, so every window of
+// the application carries its own copy; its key equivalents work while that
+// window is active.
+//
+// Menus, in order: "PDF 浏览器" (检查更新… / 阅读快捷键… Ctrl+, / 退出 PDF 浏览器
+// Ctrl+Q), "文件" (打开… Ctrl+O / 关闭窗口 Ctrl+W), "编辑" (复制 Ctrl+C / 粘贴
+// Ctrl+V / 全选 Ctrl+A). "关闭窗口" closes the window that carries the menu; the
+// edit commands go to the widget with the keyboard focus (or the nearest of its
+// ancestors that can perform them), as a responder chain would.
+namespace ApplicationMenu {
+
+struct Actions {
+    std::function<void()> checkForUpdates;
+    std::function<void()> showSettings;
+    std::function<void()> terminate;
+    std::function<void()> openFile;
+};
+
+// A new menu bar for window (a child of window).
+QMenuBar* makeMenuBar(QWidget* window, const Actions& actions);
+
+// Sends an edit command ("copy", "paste", "selectAll") to the focused widget
+// or the nearest ancestor that has it as a slot; false when none does.
+bool sendToFocus(const char* command);
+
+} // namespace ApplicationMenu

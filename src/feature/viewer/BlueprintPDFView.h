@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/view/PdfView.h"
+
+#include <QPointF>
+#include <memory>
+#include <optional>
+
+class QWheelEvent;
+
+// The drawing view of every viewer window: a PdfView made comfortable for
+// large drawings with a mouse or touchpad.
+//  * The mouse wheel zooms instead of scrolling (an application-wide wheel
+//    monitor, installed exactly while the view is in a window). Touchpad
+//    scrolling keeps scrolling unless Alt is held; mostly horizontal movement
+//    always scrolls.
+//  * A touchpad pinch zooms with its own gain.
+//  * Dragging with the primary button pans the drawing (open hand over the
+//    view, closed hand while dragging) and stops at the canvas edges.
+//  * The background follows the palette's window colour (light/dark).
+// The view changes only its scale and scroll position; it never writes model state.
+//
+// Qt events stand in for the desktop's: a mouse-wheel notch arrives as
+// angleDelta().y() == ±120, which is one line unit of vertical delta; a non-null
+// pixelDelta() means precise deltas (touchpad), taken in pixels; Alt is the
+// modifier that turns touchpad scrolling into zoom; a pinch is a
+// QNativeGestureEvent of type Qt::ZoomNativeGesture whose value() is the
+// magnification.
+//
+// Thread: main thread only.
+class BlueprintPDFView : public PdfView {
+    Q_OBJECT
+
+public:
+    static constexpr double kMinimumScale = 0.1;
+    static constexpr double kMaximumScale = 8.0;
+    static constexpr double kLineWheelGain = 0.045;    // per line unit of vertical delta
+    static constexpr double kPreciseWheelGain = 0.003; // per pixel of vertical delta
+    static constexpr double kPinchGain = 0.35;         // per unit of magnification
+    static constexpr double kPageBreakMargin = 12.0;
+    static constexpr int kWheelNotch = 120; // angleDelta units of one line
+
+    explicit BlueprintPDFView(QWidget* parent = nullptr);
+    ~BlueprintPDFView() override;
+
+    // A new view with the viewer's configuration: scale limits 0.1…8.0,
+    // automatic scaling on, single page continuous, vertical, page breaks with
+    // 12-point margins on every side, the window background colour.
+    static std::unique_ptr<BlueprintPDFView> makeConfigured();
+    // The window background colour of `widget`'s current palette.
+    static QColor windowBackgroundColor(const QWidget* widget);
+
+    // Whether the view is in a window now: it has a parent, or it is itself a
+    // shown top-level window.
+    bool isInWindow() const;
+    // The part of the view not clipped away by its ancestors (view coordinates);
+    // empty while hidden.
+    QRect visibleRect() const;
+    bool hasScrollEventMonitor() const { return m_scrollEventMonitor != nullptr; }
+    void installScrollMonitorIfNeeded();
+    void removeScrollMonitor();
+    // The monitor's decision for one wheel event delivered to `receiver`:
+    // true = consumed (the view zoomed), false = pass it on unchanged.
+    bool handleMonitoredWheel(QObject* receiver, QWheelEvent* event);
+
+    // Switches automatic scaling off and multiplies the scale by
+    // e^(deltaY × gain), gain 0.003 for precise deltas, else 0.045; clamped to
+    // 0.1…8.0. Returns the scale set.
+    double applyScrollZoom(double scrollingDeltaY, bool hasPreciseDeltas);
+    // A pinch: with a document, automatic scaling off and scale × e^(m × 0.35),
+    // clamped; returns true. Without a document nothing happens (false).
+    bool magnify(double magnification);
+    // Moves the clip view by −translation (the drawing follows the pointer),
+    // constrained to the canvas; the new clip origin, or nothing without a
+    // document or scroll view.
+    std::optional<QPointF> applyPanTranslation(const QPointF& translation);
+    // The scroll view the pan moves (this view's own scroll machinery).
+    PdfScrollView* firstScrollView() const;
+    bool isPanning() const { return m_panBegan; }
+
+protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    class ScrollMonitor;
+    void updateScrollMonitor();
+    void appearanceChanged();
+    bool handlePanEvent(QEvent* event);
+    void endPan();
+
+    std::unique_ptr<ScrollMonitor> m_scrollEventMonitor;
+    bool m_panArmed = false;
+    bool m_panBegan = false;
+    QPointF m_panLastPosition;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMainWindow>
+
+// A top-level window as the viewer's windows need it: closing only hides it (it
+// is never deleted on close, so it can be shown again with its state), and it
+// tells observers when it is about to close.
+//
+// Thread: main thread. Ownership: whoever creates it (no parent; the owner
+// deletes it).
+class PlatformWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit PlatformWindow(QWidget* parent = nullptr);
+    ~PlatformWindow() override;
+
+    // Makes the window visible, raises it above the application's other
+    // windows and gives it the keyboard focus ("make key and order front").
+    void present();
+
+    // Fixes the content size (not resizable) or frees it again.
+    void setResizable(bool resizable);
+    bool isResizable() const { return m_resizable; }
+
+signals:
+    // Emitted once per accepted close request, before the window hides.
+    void willClose(PlatformWindow* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_resizable = true;
+};

@@ -1,0 +1,118 @@
+#include "platform/view/DisplayListCache.h"
+
+#include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <algorithm>
+
+void DisplayListCache::reset(std::shared_ptr<PdfDocument> document, quint64 generation) {
+    std::lock_guard lock(m_mutex);
+    for (auto& [page, cookie] : m_building)
+        cookie->cancel();
+    m_document = std::move(document);
+    m_generation = generation;
+    m_entries.clear();
+    m_failed.clear();
+    m_built.notify_all();
+}
+
+PdfDisplayList DisplayListCache::acquire(quint64 generation, int page, bool* failed) {
+    *failed = false;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (generation != m_generation || !m_document)
+            return {};
+        if (m_failed.count(page)) {
+            *failed = true;
+            return {};
+        }
+        auto found = m_entries.find(page);
+        if (found != m_entries.end()) {
+            found->second.lastUse = ++m_tick;
+            return found->second.list;
+        }
+        if (!m_building.count(page))
+            break;
+        m_built.wait(lock);
+    }
+    auto cookie = std::make_shared<PdfCookie>();
+    m_building[page] = cookie;
+    const std::shared_ptr<PdfDocument> document = m_document;
+    lock.unlock();
+
+    PdfDisplayList list = document->buildDisplayList(page, cookie.get());
+
+    lock.lock();
+    auto building = m_building.find(page);
+    if (building != m_building.end() && building->second == cookie)
+        m_building.erase(building);
+    if (generation == m_generation) {
+        if (!list.isNull()) {
+            m_entries[page] = Entry{list, std::max<qint64>(0, list.byteSize()), ++m_tick};
+            trim();
+        } else if (!cookie->isCancelled()) {
+            m_failed.insert(page);
+            *failed = true;
+        }
+    }
+    m_built.notify_all();
+    return list;
+}
+
+void DisplayListCache::setNearRange(int client, int first, int last) {
+    std::lock_guard lock(m_mutex);
+    m_near[client] = {first, last};
+    for (auto& [page, cookie] : m_building) {
+        if (!isNear(page))
+            cookie->cancel();
+    }
+    trim();
+}
+
+void DisplayListCache::cancelAll() {
+    std::lock_guard lock(m_mutex);
+    for (auto& [page, cookie] : m_building)
+        cookie->cancel();
+}
+
+int DisplayListCache::count() const {
+    std::lock_guard lock(m_mutex);
+    return int(m_entries.size());
+}
+
+bool DisplayListCache::isNear(int page) const {
+    for (const auto& [client, range] : m_near) {
+        if (page >= range.first && page <= range.second)
+            return true;
+    }
+    return false;
+}
+
+void DisplayListCache::trim() {
+    qint64 bytes = 0;
+    for (const auto& [page, entry] : m_entries)
+        bytes += entry.bytes;
+    while (int(m_entries.size()) > kMaximumLists || (bytes > kMaximumBytes && m_entries.size() > 1)) {
+        // Oldest list outside every near range; failing that, the oldest of all
+        // but the most recently used one.
+        auto victim = m_entries.end();
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (isNear(it->first))
+                continue;
+            if (victim == m_entries.end() || it->second.lastUse < victim->second.lastUse)
+                victim = it;
+        }
+        if (victim == m_entries.end()) {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->second.lastUse == m_tick)
+                    continue;
+                if (victim == m_entries.end() || it->second.lastUse < victim->second.lastUse)
+                    victim = it;
+            }
+        }
+        if (victim == m_entries.end())
+            break;
+        bytes -= victim->second.bytes;
+        m_entries.erase(victim);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/pdf/PdfDisplayList.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+class PdfCookie;
+class PdfDocument;
+
+// Per-page display lists of one document, built on demand by render workers
+// and shared by every tile of the page. Bounded by count and bytes; pages
+// inside the "near" ranges (what the views show) are kept first. A build that
+// is already running is waited for, never started twice. Builds of pages that
+// leave every near range are cancelled through their cookie.
+//
+// Thread: acquire() on worker threads; everything else from any thread. All
+// state is behind one mutex; the build itself runs outside it.
+class DisplayListCache {
+public:
+    static constexpr int kMaximumLists = 12;
+    static constexpr qint64 kMaximumBytes = 160ll * 1024 * 1024;
+
+    // Forgets every list and failure; later acquire() calls for `generation` use `document`.
+    void reset(std::shared_ptr<PdfDocument> document, quint64 generation);
+    // The page's list, building it if needed. A null list when the generation
+    // is stale, the build was cancelled, or the page failed to parse (then it
+    // is remembered as failed and not tried again).
+    PdfDisplayList acquire(quint64 generation, int page, bool* failed);
+    // Ranges of pages (inclusive) that views currently want, per client.
+    void setNearRange(int client, int first, int last);
+    void cancelAll();
+    int count() const;
+
+private:
+    bool isNear(int page) const;
+    void trim();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_built;
+    std::shared_ptr<PdfDocument> m_document;
+    quint64 m_generation = 0;
+    quint64 m_tick = 0;
+    struct Entry {
+        PdfDisplayList list;
+        qint64 bytes = 0;
+        quint64 lastUse = 0;
+    };
+    std::map<int, Entry> m_entries;
+    std::map<int, std::shared_ptr<PdfCookie>> m_building;
+    std::set<int> m_failed;
+    std::map<int, std::pair<int, int>> m_near;
+};

@@ -1,0 +1,503 @@
+#include "platform/view/PdfView.h"
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfGeometry.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/view/RenderScheduler.h"
+#include "platform/view/TileCache.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Scroll bars hold ints; beyond this range one scroll step covers several pixels.
+constexpr double kMaximumScrollRange = 1e9;
+
+double sanitizedScaleLimit(double scale) {
+    return DocumentLayout::sanitizedScale(scale);
+}
+
+} // namespace
+
+PdfView::PdfView(QWidget* parent)
+    : QAbstractScrollArea(parent), m_documentView(std::make_unique<PdfDocumentView>(this)),
+      m_clipView(std::make_unique<PdfClipView>(this)), m_scrollView(std::make_unique<PdfScrollView>(this)),
+      m_tileCache(std::make_unique<TileCache>()) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+
+    m_scheduler = new RenderScheduler(this);
+    connect(m_scheduler, &RenderScheduler::tileReady, this,
+            [this](RenderScheduler::Client client, const TileKey& key, const QImage& image) {
+                if (client != RenderScheduler::ViewClient)
+                    return;
+                m_tileCache->insert(key, image);
+                viewport()->update();
+            });
+    connect(m_scheduler, &RenderScheduler::pageFailed, this, [this] { viewport()->update(); });
+
+    m_renderTimer = new QTimer(this);
+    m_renderTimer->setSingleShot(true);
+    m_renderTimer->setInterval(0);
+    connect(m_renderTimer, &QTimer::timeout, this, &PdfView::updateRenderRequests);
+    relayout(false);
+}
+
+PdfView::~PdfView() {
+    // Stop the workers before the cache and layout they report into go away.
+    delete m_scheduler;
+    m_scheduler = nullptr;
+}
+
+// --- document and pages ------------------------------------------------------
+
+void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
+    m_document = std::move(document);
+    m_selection = PdfSelection();
+    m_tileCache->clear();
+    m_scheduler->setDocument(m_document);
+    reloadPageBoxes();
+    m_currentPage = (m_document && m_document->pageCount() > 0) ? 0 : -1;
+    m_currentPagePinned = true;
+    m_clipOrigin = QPointF(0, 0);
+    relayout(false);
+    setClipOrigin(QPointF(0, 0), false);
+    emit documentChanged();
+    emit pageChanged();
+}
+
+PdfPage* PdfView::currentPage() const {
+    if (!m_document || m_currentPage < 0)
+        return nullptr;
+    return m_document->page(m_currentPage);
+}
+
+void PdfView::goToPage(PdfPage* page) {
+    if (!m_document || !page || page->document() != m_document.get())
+        return;
+    const int index = page->index();
+    if (index < 0 || index >= m_document->pageCount())
+        return;
+    m_currentPagePinned = true;
+    if (m_displayMode == PdfDisplayMode::SinglePage) {
+        const bool changed = index != m_currentPage;
+        m_currentPage = index;
+        if (changed) {
+            relayout(false);
+            setClipOrigin(QPointF(m_clipOrigin.x(), 0), false);
+            emit pageChanged();
+        }
+        return;
+    }
+    setClipOrigin(QPointF(m_clipOrigin.x(), m_layout.pageCell(index).top()), false);
+    setCurrentPageIndex(index);
+}
+
+bool PdfView::canGoToPreviousPage() const {
+    return m_document && m_currentPage > 0;
+}
+
+void PdfView::goToPreviousPage() {
+    if (canGoToPreviousPage())
+        goToPage(m_document->page(m_currentPage - 1));
+}
+
+bool PdfView::canGoToNextPage() const {
+    return m_document && m_currentPage >= 0 && m_currentPage + 1 < m_document->pageCount();
+}
+
+void PdfView::goToNextPage() {
+    if (canGoToNextPage())
+        goToPage(m_document->page(m_currentPage + 1));
+}
+
+// --- scale -------------------------------------------------------------------
+
+void PdfView::setScaleFactor(double scale) {
+    if (!std::isfinite(scale))
+        return;
+    scale = std::clamp(scale, m_minScale, m_maxScale);
+    if (scale == m_scale)
+        return;
+    const Anchor anchor = m_currentPagePinned ? anchorAtCurrentPageTop() : anchorAtViewportCentre();
+    m_scale = scale;
+    const bool autoScales = m_autoScales;
+    m_autoScales = false; // lay out at exactly this scale
+    relayout(false);
+    m_autoScales = autoScales;
+    restoreAnchor(anchor);
+    emit scaleChanged();
+}
+
+void PdfView::setMinScaleFactor(double scale) {
+    m_minScale = sanitizedScaleLimit(scale);
+    m_maxScale = std::max(m_maxScale, m_minScale);
+    if (m_scale < m_minScale)
+        setScaleFactor(m_minScale);
+}
+
+void PdfView::setMaxScaleFactor(double scale) {
+    m_maxScale = sanitizedScaleLimit(scale);
+    m_minScale = std::min(m_minScale, m_maxScale);
+    if (m_scale > m_maxScale)
+        setScaleFactor(m_maxScale);
+}
+
+void PdfView::setAutoScales(bool on) {
+    m_autoScales = on;
+    if (on)
+        relayout(true);
+}
+
+// --- layout settings ---------------------------------------------------------
+
+void PdfView::setDisplayMode(PdfDisplayMode mode) {
+    if (mode == m_displayMode)
+        return;
+    m_displayMode = mode;
+    m_currentPagePinned = true;
+    relayout(false);
+    if (m_currentPage >= 0 && mode == PdfDisplayMode::SinglePageContinuous)
+        setClipOrigin(QPointF(m_clipOrigin.x(), m_layout.pageCell(m_currentPage).top()), false);
+    else
+        setClipOrigin(QPointF(m_clipOrigin.x(), 0), false);
+}
+
+void PdfView::setDisplayDirection(PdfDisplayDirection) {
+    // Only vertical stacking exists.
+}
+
+void PdfView::setDisplaysPageBreaks(bool on) {
+    if (on == m_displaysPageBreaks)
+        return;
+    m_displaysPageBreaks = on;
+    relayout(true);
+}
+
+void PdfView::setPageBreakMargins(const QMarginsF& margins) {
+    const QMarginsF sane = DocumentLayout::sanitizedMargins(margins);
+    if (sane == m_pageBreakMargins)
+        return;
+    m_pageBreakMargins = sane;
+    relayout(true);
+}
+
+void PdfView::setBackgroundColor(const QColor& color) {
+    if (color == m_backgroundColor)
+        return;
+    m_backgroundColor = color;
+    viewport()->update();
+}
+
+void PdfView::setDisplayBox(PdfDisplayBox box) {
+    if (box == m_displayBox)
+        return;
+    m_displayBox = box;
+    m_tileCache->clear();
+    reloadPageBoxes();
+    relayout(true);
+}
+
+// --- geometry ----------------------------------------------------------------
+
+void PdfView::layoutDocumentView() {
+    relayout(true);
+}
+
+QRectF PdfView::pageRectInCanvas(int index) const {
+    return m_layout.pageRect(index);
+}
+
+QRectF PdfView::convertRectFromPage(const QRectF& rect, const PdfPage* page) const {
+    if (!m_document || !page || page->document() != m_document.get())
+        return {};
+    const int index = page->index();
+    if (!m_layout.isPageLaidOut(index) || index >= int(m_pageBoxes.size()))
+        return {};
+    const QTransform toPage = PdfGeometry::pageToDevice(m_pageBoxes[index], page->rotation(), m_scale);
+    return toPage.mapRect(rect).translated(m_layout.pageRect(index).topLeft() - m_clipOrigin);
+}
+
+QRectF PdfView::convertRectToPage(const QRectF& rect, const PdfPage* page) const {
+    if (!m_document || !page || page->document() != m_document.get())
+        return {};
+    const int index = page->index();
+    if (!m_layout.isPageLaidOut(index) || index >= int(m_pageBoxes.size()))
+        return {};
+    const QTransform toPage = PdfGeometry::pageToDevice(m_pageBoxes[index], page->rotation(), m_scale);
+    bool invertible = false;
+    const QTransform fromPage = toPage.inverted(&invertible);
+    if (!invertible)
+        return {};
+    return fromPage.mapRect(rect.translated(m_clipOrigin - m_layout.pageRect(index).topLeft()));
+}
+
+PdfPage* PdfView::pageForPoint(const QPointF& point) const {
+    if (!m_document)
+        return nullptr;
+    const QPointF inCanvas = point + m_clipOrigin;
+    const int index = m_layout.pageAtOffset(inCanvas.y());
+    if (index < 0 || !m_layout.pageRect(index).contains(inCanvas))
+        return nullptr;
+    return m_document->page(index);
+}
+
+QSizeF PdfView::viewportSize() const {
+    return QSizeF(viewport()->size());
+}
+
+void PdfView::reloadPageBoxes() {
+    m_pageBoxes.clear();
+    if (!m_document)
+        return;
+    const int count = m_document->pageCount();
+    m_pageBoxes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const PdfPage* page = m_document->page(i);
+        m_pageBoxes.push_back(page ? page->boundsForBox(m_displayBox) : QRectF());
+    }
+}
+
+double PdfView::automaticScale() const {
+    const int count = m_layout.pageCount();
+    if (!m_document || count == 0)
+        return m_scale;
+    const QSizeF available = QSizeF(maximumViewportSize());
+    const QMarginsF margins =
+        m_displaysPageBreaks ? DocumentLayout::sanitizedMargins(m_pageBreakMargins) : QMarginsF();
+    const double horizontal = margins.left() + margins.right();
+    const double vertical = margins.top() + margins.bottom();
+    auto rotatedSize = [this](int i) {
+        const PdfPage* page = m_document->page(i);
+        return DocumentLayout::sanitizedPageSize(
+            PdfGeometry::rotatedSize(m_pageBoxes[i], page ? page->rotation() : 0));
+    };
+    double scale = m_scale;
+    if (m_displayMode == PdfDisplayMode::SinglePage) {
+        const QSizeF size = rotatedSize(std::clamp(m_currentPage, 0, count - 1));
+        scale = std::min((available.width() - horizontal) / size.width(),
+                         (available.height() - vertical) / size.height());
+    } else {
+        double widest = 0.0;
+        double totalHeight = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const QSizeF size = rotatedSize(i);
+            widest = std::max(widest, size.width());
+            totalHeight += size.height();
+        }
+        scale = (available.width() - horizontal) / widest;
+        // A column taller than the viewport brings the vertical scroll bar,
+        // which takes its width from the viewport.
+        if (totalHeight * scale + count * vertical > available.height() + 0.5) {
+            const int bar = verticalScrollBar()->sizeHint().width();
+            scale = (available.width() - bar - horizontal) / widest;
+        }
+    }
+    if (!std::isfinite(scale) || scale <= 0.0)
+        return m_minScale;
+    return std::clamp(scale, m_minScale, m_maxScale);
+}
+
+void PdfView::relayout(bool keepAnchor) {
+    const bool nested = m_inLayout;
+    m_inLayout = true;
+    const Anchor anchor = !keepAnchor           ? Anchor{}
+                          : m_currentPagePinned ? anchorAtCurrentPageTop()
+                                                : anchorAtViewportCentre();
+    std::vector<QSizeF> sizes;
+    if (m_document) {
+        const int count = m_document->pageCount();
+        sizes.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const PdfPage* page = m_document->page(i);
+            sizes.push_back(PdfGeometry::rotatedSize(m_pageBoxes[i], page ? page->rotation() : 0));
+        }
+        m_layoutRotationRevision = m_document->rotationRevision();
+    }
+    DocumentLayoutOptions options;
+    options.mode = m_displayMode;
+    options.displaysPageBreaks = m_displaysPageBreaks;
+    options.pageBreakMargins = m_pageBreakMargins;
+    options.scale = m_scale;
+    options.singlePageIndex = std::max(0, m_currentPage);
+    m_layout = DocumentLayout(sizes, options);
+
+    const double oldScale = m_scale;
+    if (m_autoScales) {
+        const double automatic = automaticScale();
+        if (automatic != m_scale) {
+            m_scale = automatic;
+            options.scale = m_scale;
+            m_layout = DocumentLayout(sizes, options);
+        }
+    }
+    updateScrollBars();
+    if (keepAnchor)
+        restoreAnchor(anchor);
+    else
+        setClipOrigin(m_clipOrigin, false);
+    viewport()->update();
+    scheduleRenderUpdate();
+    m_inLayout = nested;
+    emit layoutChanged();
+    if (m_scale != oldScale)
+        emit scaleChanged();
+}
+
+PdfView::Anchor PdfView::anchorAtViewportCentre() const {
+    Anchor anchor;
+    const QSizeF size = viewportSize();
+    anchor.viewPoint = QPointF(size.width() / 2.0, size.height() / 2.0);
+    const QPointF inCanvas = anchor.viewPoint + m_clipOrigin;
+    anchor.page = m_layout.pageAtOffset(inCanvas.y());
+    if (anchor.page >= 0)
+        anchor.pointInPage = (inCanvas - m_layout.pageRect(anchor.page).topLeft()) / m_layout.scale();
+    return anchor;
+}
+
+PdfView::Anchor PdfView::anchorAtCurrentPageTop() const {
+    if (!m_layout.isPageLaidOut(m_currentPage))
+        return anchorAtViewportCentre();
+    Anchor anchor;
+    anchor.page = m_currentPage;
+    const QRectF page = m_layout.pageRect(m_currentPage);
+    const double centreX = viewportSize().width() / 2.0;
+    anchor.viewPoint = QPointF(centreX, page.top() - m_clipOrigin.y());
+    anchor.pointInPage = QPointF((centreX + m_clipOrigin.x() - page.left()) / m_layout.scale(), 0.0);
+    return anchor;
+}
+
+void PdfView::restoreAnchor(const Anchor& anchor) {
+    if (anchor.page < 0 || !m_layout.isPageLaidOut(anchor.page)) {
+        setClipOrigin(m_clipOrigin, false);
+        return;
+    }
+    const QPointF inCanvas = m_layout.pageRect(anchor.page).topLeft() + anchor.pointInPage * m_layout.scale();
+    setClipOrigin(inCanvas - anchor.viewPoint, false);
+}
+
+void PdfView::updateScrollBars() {
+    m_syncingScrollBars = true;
+    const QSizeF canvas = m_layout.canvasSize();
+    // Showing one scroll bar shrinks the viewport, which may call for the other.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSizeF port = viewportSize();
+        const double horizontal = std::max(0.0, std::ceil(canvas.width() - port.width() - 0.5));
+        const double vertical = std::max(0.0, std::ceil(canvas.height() - port.height() - 0.5));
+        m_scrollUnit = std::max(1.0, std::ceil(std::max(horizontal, vertical) / kMaximumScrollRange));
+        horizontalScrollBar()->setRange(0, int(horizontal / m_scrollUnit));
+        horizontalScrollBar()->setPageStep(std::max(1, int(port.width() / m_scrollUnit)));
+        horizontalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
+        verticalScrollBar()->setRange(0, int(vertical / m_scrollUnit));
+        verticalScrollBar()->setPageStep(std::max(1, int(port.height() / m_scrollUnit)));
+        verticalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
+        // Show or hide the scroll bars and size the viewport now, not on a later
+        // turn of the event loop, so geometry read right after a layout is final.
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &layoutRequest);
+    }
+    m_clipOrigin = m_clipView->constrainBoundsRect(QRectF(m_clipOrigin, viewportSize())).topLeft();
+    horizontalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.x()) / m_scrollUnit)));
+    verticalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.y()) / m_scrollUnit)));
+    m_syncingScrollBars = false;
+}
+
+void PdfView::setClipOrigin(const QPointF& origin, bool fromUser) {
+    const QPointF constrained = m_clipView->constrainBoundsRect(QRectF(origin, viewportSize())).topLeft();
+    const bool moved = constrained != m_clipOrigin;
+    m_clipOrigin = constrained;
+    if (moved) {
+        m_syncingScrollBars = true;
+        horizontalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.x()) / m_scrollUnit)));
+        verticalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.y()) / m_scrollUnit)));
+        m_syncingScrollBars = false;
+        viewport()->update();
+        scheduleRenderUpdate();
+    }
+    if (fromUser)
+        m_currentPagePinned = false;
+    if (!m_currentPagePinned)
+        updateCurrentPageFromScroll();
+}
+
+void PdfView::updateCurrentPageFromScroll() {
+    if (m_displayMode == PdfDisplayMode::SinglePage || m_layout.pageCount() == 0)
+        return;
+    const double range = m_layout.canvasSize().height() - viewportSize().height();
+    int page = 0;
+    if (range <= 0.5 || m_clipOrigin.y() <= 0.5)
+        page = m_layout.firstLaidOutPage();
+    else if (m_clipOrigin.y() >= range - 0.5)
+        page = m_layout.lastLaidOutPage();
+    else
+        page = m_layout.pageAtOffset(m_clipOrigin.y() + viewportSize().height() / 2.0);
+    setCurrentPageIndex(page);
+}
+
+void PdfView::setCurrentPageIndex(int index) {
+    if (index == m_currentPage)
+        return;
+    m_currentPage = index;
+    emit pageChanged();
+}
+
+// --- selection ---------------------------------------------------------------
+
+void PdfView::setCurrentSelection(const PdfSelection& selection, bool animate) {
+    Q_UNUSED(animate);
+    m_selection = selection;
+    viewport()->update();
+}
+
+void PdfView::goToSelection(const PdfSelection& selection) {
+    if (!m_document || selection.isEmpty())
+        return;
+    PdfPage* page = m_document->page(selection.pageIndex());
+    if (!page)
+        return;
+    if (!m_layout.isPageLaidOut(page->index()))
+        goToPage(page);
+    QRectF target = convertRectFromPage(selection.bounds(), page);
+    if (target.isEmpty() && selection.rects().isEmpty())
+        target = convertRectFromPage(m_pageBoxes[page->index()], page);
+    const QSizeF port = viewportSize();
+    const QPointF inCanvas = target.center() + m_clipOrigin;
+    setClipOrigin(inCanvas - QPointF(port.width() / 2.0, port.height() / 2.0), false);
+    m_currentPagePinned = true;
+    setCurrentPageIndex(page->index());
+}
+
+// --- events ------------------------------------------------------------------
+
+void PdfView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout(true);
+}
+
+void PdfView::scrollContentsBy(int, int) {
+    if (m_syncingScrollBars)
+        return;
+    QPointF origin = m_clipOrigin;
+    if (horizontalScrollBar()->maximum() > 0)
+        origin.setX(horizontalScrollBar()->value() * m_scrollUnit);
+    if (verticalScrollBar()->maximum() > 0)
+        origin.setY(verticalScrollBar()->value() * m_scrollUnit);
+    setClipOrigin(origin, true);
+}
+
+bool PdfView::viewportEvent(QEvent* event) {
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void PdfView::scheduleRenderUpdate() {
+    if (m_renderTimer && !m_renderTimer->isActive())
+        m_renderTimer->start();
+}

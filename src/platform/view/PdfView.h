@@ -1,0 +1,209 @@
+#pragma once
+
+#include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTypes.h"
+#include "platform/view/DocumentLayout.h"
+#include "platform/view/PdfViewGeometry.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QMarginsF>
+#include <memory>
+#include <vector>
+
+class PdfDocument;
+class PdfPage;
+class RenderScheduler;
+class TileCache;
+class QTimer;
+
+// The drawing view: shows one PdfDocument as pages on a canvas inside a scroll
+// area, rendered in tiles off the main thread.
+//
+// Coordinate spaces (see PdfViewGeometry.h): view space is the viewport
+// widget's; documentView() is the canvas (document space), scrollView()->
+// contentView() the clip view whose bounds are in document space. Page space
+// is the adapter's (points, unrotated, y down); convertRectFromPage() applies
+// the page's rotation, the scale and the layout. So a page rectangle in the
+// canvas is
+//   documentView()->convertRectFromView(convertRectFromPage(page->boundsForBox(displayBox()), page), this)
+// and the visible area is documentView()->convertRectFromView(clip->bounds(), clip).
+//
+// Scale: 1.0 shows one page point as one logical pixel. Page-break margins are
+// logical pixels and do not grow with the scale. Setting the scale keeps the
+// point at the centre of the viewport in place.
+//
+// Current page: in single-page mode the page shown; in continuous mode the
+// page a goToPage() brought into view, until the user scrolls; then the page
+// under the vertical middle of the viewport (the first page at the top end of
+// the scroll range, the last page at the bottom end).
+//
+// Automatic scaling: while autoScales() is on the view picks its own scale
+// whenever its size, document, layout or (single-page mode) page changes: the
+// widest page fills the width in continuous mode, the whole page (with its
+// margins) fits in single-page mode.
+//
+// Signals pageChanged() and scaleChanged() are emitted synchronously after
+// every change of the current page or the scale, whatever caused it.
+//
+// Thread: main thread only. Rendering runs on the view's own pool of two
+// threads; results are applied on the main thread only while still current.
+class PdfView : public QAbstractScrollArea, public PdfViewSpace {
+    Q_OBJECT
+
+public:
+    explicit PdfView(QWidget* parent = nullptr);
+    ~PdfView() override;
+
+    // --- document and pages -------------------------------------------------
+    std::shared_ptr<PdfDocument> document() const { return m_document; }
+    // Shows `document` (or nothing) from its first page; clears the selection.
+    void setDocument(std::shared_ptr<PdfDocument> document);
+
+    // The page considered current, or nullptr without a document.
+    PdfPage* currentPage() const;
+    // Brings `page` into view: its top at the top of the viewport (continuous
+    // mode) or shows it (single-page mode). Pages of another document are ignored.
+    void goToPage(PdfPage* page);
+    bool canGoToPreviousPage() const;
+    void goToPreviousPage();
+    bool canGoToNextPage() const;
+    void goToNextPage();
+
+    // --- scale --------------------------------------------------------------
+    double scaleFactor() const { return m_scale; }
+    // Clamped into [minScaleFactor, maxScaleFactor]; non-finite values are ignored.
+    // Does not switch automatic scaling off by itself.
+    void setScaleFactor(double scale);
+    double minScaleFactor() const { return m_minScale; }
+    void setMinScaleFactor(double scale);
+    double maxScaleFactor() const { return m_maxScale; }
+    void setMaxScaleFactor(double scale);
+    bool autoScales() const { return m_autoScales; }
+    void setAutoScales(bool on);
+
+    // --- layout settings ----------------------------------------------------
+    PdfDisplayMode displayMode() const { return m_displayMode; }
+    void setDisplayMode(PdfDisplayMode mode);
+    PdfDisplayDirection displayDirection() const { return PdfDisplayDirection::Vertical; }
+    void setDisplayDirection(PdfDisplayDirection direction);
+    bool displaysPageBreaks() const { return m_displaysPageBreaks; }
+    void setDisplaysPageBreaks(bool on);
+    // Top, left, bottom, right space around every page (logical pixels).
+    QMarginsF pageBreakMargins() const { return m_pageBreakMargins; }
+    void setPageBreakMargins(const QMarginsF& margins);
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor& color);
+    PdfDisplayBox displayBox() const { return m_displayBox; }
+    void setDisplayBox(PdfDisplayBox box);
+
+    // --- geometry -----------------------------------------------------------
+    // Lays the pages out again now (page rotations and sizes are re-read) and
+    // updates the scroll bars; keeps the current page and the visible point.
+    void layoutDocumentView();
+    PdfDocumentView* documentView() const { return m_documentView.get(); }
+    PdfScrollView* scrollView() const { return m_scrollView.get(); }
+    PdfClipView* clipView() const { return m_clipView.get(); }
+    // Page space of `page` to view space (rotation, scale, layout and scroll
+    // applied). An empty rectangle for a page that is not laid out.
+    QRectF convertRectFromPage(const QRectF& rect, const PdfPage* page) const;
+    // View space to the page space of `page` (the inverse of the above).
+    QRectF convertRectToPage(const QRectF& rect, const PdfPage* page) const;
+    // The page under `point` (view space), or nullptr.
+    PdfPage* pageForPoint(const QPointF& point) const;
+    const DocumentLayout& layout() const { return m_layout; }
+
+    // --- selection ----------------------------------------------------------
+    // Highlights `selection` (an empty one removes the highlight). `animate`
+    // is accepted for callers that ask for it; the highlight appears at once.
+    void setCurrentSelection(const PdfSelection& selection, bool animate);
+    const PdfSelection& currentSelection() const { return m_selection; }
+    // Scrolls so the selection's page shows and its rectangles are centred.
+    void goToSelection(const PdfSelection& selection);
+
+    // --- rendering ----------------------------------------------------------
+    // The view's renderer, shared with a linked thumbnail view.
+    RenderScheduler* renderScheduler() const { return m_scheduler; }
+    TileCache* tileCache() const { return m_tileCache.get(); }
+    // Number of sharp tiles painted by the last paint, and whether every visible
+    // page was painted sharp (no stand-in, nothing missing). For tests and the benchmark.
+    int lastPaintedSharpTiles() const { return m_lastSharpTiles; }
+    bool lastPaintWasSharp() const { return m_lastPaintSharp; }
+    bool lastPaintHadContent() const { return m_lastPaintHadContent; }
+
+signals:
+    void pageChanged();
+    void scaleChanged();
+    void documentChanged();
+    // After every relayout (scale, mode, rotation, size); for thumbnails and overlays.
+    void layoutChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    QPointF originInViewSpace() const override { return {}; }
+
+private:
+    friend class PdfDocumentView;
+    friend class PdfClipView;
+    friend class PdfScrollView;
+    friend class PdfViewPainter;
+
+    struct Anchor {
+        int page = -1;
+        QPointF pointInPage; // unscaled, relative to the page rectangle's top-left
+        QPointF viewPoint;   // where that point should stay, in viewport coordinates
+    };
+
+    void reloadPageBoxes();
+    void relayout(bool keepAnchor);
+    Anchor anchorAtViewportCentre() const;
+    Anchor anchorAtCurrentPageTop() const;
+    void restoreAnchor(const Anchor& anchor);
+    double automaticScale() const;
+    void applyAutomaticScale();
+    void setScaleInternal(double scale);
+    void setClipOrigin(const QPointF& origin, bool fromUser);
+    void updateScrollBars();
+    void updateCurrentPageFromScroll();
+    void setCurrentPageIndex(int index);
+    QSizeF viewportSize() const;
+    QRectF pageRectInCanvas(int index) const;
+    void scheduleRenderUpdate();
+    void updateRenderRequests();
+
+    std::shared_ptr<PdfDocument> m_document;
+    std::vector<QRectF> m_pageBoxes; // unrotated display box per page (page space)
+    quint64 m_layoutRotationRevision = 0;
+    DocumentLayout m_layout;
+    std::unique_ptr<PdfDocumentView> m_documentView;
+    std::unique_ptr<PdfClipView> m_clipView;
+    std::unique_ptr<PdfScrollView> m_scrollView;
+
+    QPointF m_clipOrigin;      // clip view bounds origin, document space
+    double m_scrollUnit = 1.0; // logical pixels per scroll bar step (> 1 only for gigantic canvases)
+    bool m_syncingScrollBars = false;
+    bool m_inLayout = false;
+    int m_currentPage = -1;
+    bool m_currentPagePinned = false;
+
+    double m_scale = 1.0;
+    double m_minScale = 0.1;
+    double m_maxScale = 8.0;
+    bool m_autoScales = false;
+    PdfDisplayMode m_displayMode = PdfDisplayMode::SinglePageContinuous;
+    bool m_displaysPageBreaks = true;
+    QMarginsF m_pageBreakMargins{12, 12, 12, 12};
+    QColor m_backgroundColor{0x80, 0x80, 0x80};
+    PdfDisplayBox m_displayBox = PdfDisplayBox::Crop;
+    PdfSelection m_selection;
+
+    RenderScheduler* m_scheduler = nullptr; // child QObject
+    std::unique_ptr<TileCache> m_tileCache;
+    QTimer* m_renderTimer = nullptr;
+    int m_lastSharpTiles = 0;
+    bool m_lastPaintSharp = false;
+    bool m_lastPaintHadContent = false;
+};

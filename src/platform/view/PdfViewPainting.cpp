@@ -1,0 +1,255 @@
+// Painting and render scheduling of PdfView: what is on screen is drawn from
+// the tile cache (sharp tiles, else the best stand-in); what is missing is
+// asked of the render scheduler, most urgent first.
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfGeometry.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/view/PdfView.h"
+#include "platform/view/RenderScheduler.h"
+#include "platform/view/TileCache.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kTileSize = 512;           // device pixels
+constexpr double kPreviewExtent = 384.0; // longest side of a page preview, device pixels
+// Pages whose device size is above this many tiles get a quick preview first.
+constexpr double kPreviewWorthTiles = 4.0;
+constexpr int kMaximumStandInTiles = 256;
+
+struct PageGeometry {
+    int page = -1;
+    int rotation = 0;
+    double deviceScale = 1.0;
+    QPoint deviceOrigin; // of the page, in viewport device pixels
+    QSize deviceSize;
+    QRectF paper; // logical viewport coordinates
+};
+
+double previewScaleFor(const QRectF& box) {
+    const double longest = std::max(box.width(), box.height());
+    return longest > 0 ? std::min(1.0, kPreviewExtent / longest) : 1.0;
+}
+
+QList<QRect> tilesCovering(const QRect& area, const QSize& pageSize) {
+    QList<QRect> tiles;
+    const QRect clipped = area.intersected(QRect(QPoint(0, 0), pageSize));
+    if (clipped.isEmpty())
+        return tiles;
+    for (int row = clipped.top() / kTileSize; row <= clipped.bottom() / kTileSize; ++row) {
+        for (int col = clipped.left() / kTileSize; col <= clipped.right() / kTileSize; ++col) {
+            const QRect tile(col * kTileSize, row * kTileSize, kTileSize, kTileSize);
+            tiles.append(tile.intersected(QRect(QPoint(0, 0), pageSize)));
+        }
+    }
+    return tiles;
+}
+
+void drawPaper(QPainter& p, const QRectF& paper) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 28));
+    p.drawRect(paper.translated(1.5, 2.5).adjusted(-1, -1, 1, 1));
+    p.setBrush(QColor(0, 0, 0, 40));
+    p.drawRect(paper.translated(1, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(paper);
+}
+
+void drawPaperEdge(QPainter& p, const QRectF& paper) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 70), 0));
+    p.drawRect(paper.adjusted(-0.5, -0.5, 0.5, 0.5));
+}
+
+} // namespace
+
+// Geometry of page `index` as it is painted now (device-pixel aligned).
+static PageGeometry pageGeometry(const DocumentLayout& layout, const PdfPage* page, const QRectF& box,
+                                 int index, double scale, const QPointF& clipOrigin, double dpr) {
+    PageGeometry g;
+    g.page = index;
+    g.rotation = page ? page->rotation() : 0;
+    g.deviceScale = scale * dpr;
+    const QRectF inView = layout.pageRect(index).translated(-clipOrigin);
+    g.deviceOrigin = QPoint(int(std::lround(inView.x() * dpr)), int(std::lround(inView.y() * dpr)));
+    g.deviceSize = PdfGeometry::deviceRect(box, g.rotation, g.deviceScale).size();
+    g.paper = QRectF(QPointF(g.deviceOrigin) / dpr, QSizeF(g.deviceSize) / dpr);
+    return g;
+}
+
+void PdfView::paintEvent(QPaintEvent* event) {
+    if (m_document && m_document->rotationRevision() != m_layoutRotationRevision)
+        relayout(true);
+    QPainter p(viewport());
+    p.fillRect(event->rect(), m_backgroundColor);
+    m_lastSharpTiles = 0;
+    m_lastPaintSharp = false;
+    m_lastPaintHadContent = false;
+    if (!m_document || m_layout.pageCount() == 0) {
+        m_tileCache->setVisible({});
+        return;
+    }
+    const double dpr = viewport()->devicePixelRatioF();
+    const QSizeF port = viewportSize();
+    const QRect portDevice(0, 0, int(std::ceil(port.width() * dpr)), int(std::ceil(port.height() * dpr)));
+    const auto [first, last] = m_layout.pagesInRange(m_clipOrigin.y(), m_clipOrigin.y() + port.height());
+    const int dprKey = TileKey::dprKeyFor(dpr);
+    const qint64 scaleKey = TileKey::scaleKeyFor(m_scale * dpr);
+
+    QSet<TileKey> visible;
+    bool allSharp = true;
+    bool hadContent = false;
+    for (int i = first; i <= last && i >= 0; ++i) {
+        const PdfPage* page = m_document->page(i);
+        const PageGeometry g = pageGeometry(m_layout, page, m_pageBoxes[i], i, m_scale, m_clipOrigin, dpr);
+        if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
+            continue;
+        p.save();
+        drawPaper(p, g.paper);
+        if (!m_scheduler->hasFailed(i)) {
+            p.setClipRect(g.paper.intersected(QRectF(event->rect())));
+            const QList<QRect> tiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
+            bool missing = false;
+            for (const QRect& tile : tiles) {
+                if (!m_tileCache->contains(TileKey{i, scaleKey, g.rotation, tile, dprKey}))
+                    missing = true;
+            }
+            if (missing) {
+                allSharp = false;
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                const TileKey previewKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0};
+                if (const QImage* preview = m_tileCache->find(previewKey)) {
+                    p.drawImage(g.paper, *preview);
+                    hadContent = true;
+                }
+                // Tiles of other scales, coarsest first so finer ones end on top.
+                QList<TileKey> others;
+                for (const TileKey& k : m_tileCache->keysForPage(i)) {
+                    if (!k.isPreview() && k.rotation == g.rotation && k.dprKey == dprKey &&
+                        k.scaleKey != scaleKey)
+                        others.append(k);
+                }
+                std::sort(others.begin(), others.end(),
+                          [](const TileKey& a, const TileKey& b) { return a.scaleKey < b.scaleKey; });
+                int drawn = 0;
+                for (const TileKey& k : others) {
+                    const double factor = g.deviceScale / (double(k.scaleKey) / 1048576.0);
+                    const QRectF target((QPointF(g.deviceOrigin) + QPointF(k.rect.topLeft()) * factor) / dpr,
+                                        QSizeF(k.rect.size()) * factor / dpr);
+                    if (!target.intersects(QRectF(event->rect())))
+                        continue;
+                    if (const QImage* image = m_tileCache->find(k)) {
+                        p.drawImage(target, *image);
+                        hadContent = true;
+                        if (++drawn >= kMaximumStandInTiles)
+                            break;
+                    }
+                }
+                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            }
+            for (const QRect& tile : tiles) {
+                const TileKey key{i, scaleKey, g.rotation, tile, dprKey};
+                visible.insert(key);
+                if (const QImage* image = m_tileCache->find(key)) {
+                    p.drawImage(QRectF((QPointF(g.deviceOrigin) + QPointF(tile.topLeft())) / dpr,
+                                       QSizeF(tile.size()) / dpr),
+                                *image);
+                    ++m_lastSharpTiles;
+                    hadContent = true;
+                }
+            }
+        } else {
+            hadContent = true; // drawn as empty paper, which is all it will ever be
+        }
+        p.setClipping(false);
+        drawPaperEdge(p, g.paper);
+        if (!m_selection.isEmpty() && m_selection.pageIndex() == i && page) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 196, 0, 110));
+            for (const QRectF& r : m_selection.rects())
+                p.drawRect(convertRectFromPage(r, page));
+        }
+        p.restore();
+    }
+    m_tileCache->setVisible(std::move(visible));
+    m_lastPaintSharp = allSharp;
+    m_lastPaintHadContent = hadContent;
+    if (!allSharp)
+        scheduleRenderUpdate();
+}
+
+void PdfView::updateRenderRequests() {
+    if (!m_document || m_layout.pageCount() == 0) {
+        m_scheduler->setWanted(RenderScheduler::ViewClient, {});
+        return;
+    }
+    const double dpr = viewport()->devicePixelRatioF();
+    const QSizeF port = viewportSize();
+    const QRect portDevice(0, 0, int(std::ceil(port.width() * dpr)), int(std::ceil(port.height() * dpr)));
+    // One viewport of prefetch above and below, half a viewport to the sides.
+    const QRect prefetchDevice = portDevice.adjusted(-portDevice.width() / 2, -portDevice.height(),
+                                                     portDevice.width() / 2, portDevice.height());
+    const int dprKey = TileKey::dprKeyFor(dpr);
+    const qint64 scaleKey = TileKey::scaleKeyFor(m_scale * dpr);
+    const auto [first, last] = m_layout.pagesInRange(m_clipOrigin.y(), m_clipOrigin.y() + port.height());
+    const auto [prefetchFirst, prefetchLast] =
+        m_layout.pagesInRange(m_clipOrigin.y() - port.height(), m_clipOrigin.y() + 2 * port.height());
+
+    QList<RenderRequest> requests;
+    auto want = [&](const TileKey& key, double deviceScale, int priority) {
+        if (m_tileCache->contains(key) || m_scheduler->hasFailed(key.page))
+            return;
+        requests.append(RenderRequest{key, deviceScale, m_displayBox, priority});
+    };
+    auto wantPreview = [&](int i, int priority) {
+        if (i < 0 || i >= m_layout.pageCount() || !m_layout.isPageLaidOut(i))
+            return;
+        const PdfPage* page = m_document->page(i);
+        const int rotation = page ? page->rotation() : 0;
+        want(TileKey{i, TileKey::kPreviewScaleKey, rotation, QRect(), 0}, previewScaleFor(m_pageBoxes[i]),
+             priority);
+    };
+    const QPointF centre(portDevice.width() / 2.0, portDevice.height() / 2.0);
+    for (int i = prefetchFirst; i <= prefetchLast && i >= 0; ++i) {
+        const PdfPage* page = m_document->page(i);
+        const PageGeometry g = pageGeometry(m_layout, page, m_pageBoxes[i], i, m_scale, m_clipOrigin, dpr);
+        const bool isVisible = i >= first && i <= last;
+        const double pageTiles =
+            double(g.deviceSize.width()) * g.deviceSize.height() / (double(kTileSize) * kTileSize);
+        const bool previewWorthIt = pageTiles > kPreviewWorthTiles;
+        if (isVisible && previewWorthIt)
+            wantPreview(i, 0);
+        QList<QRect> visibleTiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
+        std::sort(visibleTiles.begin(), visibleTiles.end(), [&](const QRect& a, const QRect& b) {
+            const QPointF da = QPointF(a.center() + g.deviceOrigin) - centre;
+            const QPointF db = QPointF(b.center() + g.deviceOrigin) - centre;
+            return QPointF::dotProduct(da, da) < QPointF::dotProduct(db, db);
+        });
+        int rank = 0;
+        for (const QRect& tile : visibleTiles)
+            want(TileKey{i, scaleKey, g.rotation, tile, dprKey}, g.deviceScale, 10 + std::min(rank++, 9));
+        for (const QRect& tile : tilesCovering(prefetchDevice.translated(-g.deviceOrigin), g.deviceSize)) {
+            if (!visibleTiles.contains(tile))
+                want(TileKey{i, scaleKey, g.rotation, tile, dprKey}, g.deviceScale, 30);
+        }
+        if (!isVisible && previewWorthIt)
+            wantPreview(i, 40);
+    }
+    for (int i = std::max(0, first - 2); i <= last + 2 && first >= 0; ++i) {
+        if (i < prefetchFirst || i > prefetchLast) {
+            const PdfPage* page = m_document->page(i);
+            const PageGeometry g =
+                pageGeometry(m_layout, page, m_pageBoxes[i], i, m_scale, m_clipOrigin, dpr);
+            if (double(g.deviceSize.width()) * g.deviceSize.height() >
+                kPreviewWorthTiles * kTileSize * kTileSize)
+                wantPreview(i, 50);
+        }
+    }
+    m_scheduler->setNearPages(RenderScheduler::ViewClient, std::max(0, prefetchFirst), prefetchLast);
+    m_scheduler->setWanted(RenderScheduler::ViewClient, requests);
+}

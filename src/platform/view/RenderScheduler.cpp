@@ -1,0 +1,216 @@
+#include "platform/view/RenderScheduler.h"
+
+#include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfDisplayList.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/view/DisplayListCache.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Job {
+    RenderScheduler::Client client;
+    RenderRequest request;
+    std::shared_ptr<PdfCookie> cookie;
+    quint64 generation = 0;
+};
+
+} // namespace
+
+struct RenderScheduler::Result {
+    RenderScheduler::Client client;
+    TileKey key;
+    std::shared_ptr<PdfCookie> cookie;
+    quint64 generation = 0;
+    QImage image;
+    bool failed = false;
+};
+
+// State shared between the scheduler (main thread) and its workers. Outlives
+// the scheduler while jobs still run; `receiver` is cleared (under the mutex)
+// before the scheduler goes away, so no worker posts to a dead object.
+struct RenderShared {
+    std::mutex mutex;
+    std::vector<Job> pending; // sorted by priority, soonest first
+    int workers = 0;
+    RenderScheduler* receiver = nullptr;
+    DisplayListCache lists;
+
+    // Worker loop: takes the most urgent job until none is left.
+    static void drain(const std::shared_ptr<RenderShared>& self) {
+        for (;;) {
+            Job job;
+            {
+                std::lock_guard lock(self->mutex);
+                if (self->pending.empty() || !self->receiver) {
+                    --self->workers;
+                    return;
+                }
+                job = std::move(self->pending.front());
+                self->pending.erase(self->pending.begin());
+            }
+            self->post(run(*self, job));
+        }
+    }
+
+    static RenderScheduler::Result run(RenderShared& shared, const Job& job) {
+        RenderScheduler::Result result{job.client, job.request.key, job.cookie, job.generation, {}, false};
+        if (job.cookie->isCancelled())
+            return result;
+        bool failed = false;
+        const PdfDisplayList list = shared.lists.acquire(job.generation, job.request.key.page, &failed);
+        if (list.isNull()) {
+            result.failed = failed;
+            return result;
+        }
+        const TileKey& key = job.request.key;
+        if (key.isPreview() || key.rect.isEmpty()) {
+            result.image =
+                renderPage(list, job.request.box, job.request.deviceScale, key.rotation, job.cookie.get());
+        } else {
+            result.image = renderTile(list, job.request.box, job.request.deviceScale, key.rotation, key.rect,
+                                      job.cookie.get());
+        }
+        result.failed = result.image.isNull() && !job.cookie->isCancelled();
+        return result;
+    }
+
+    void post(RenderScheduler::Result result) {
+        std::lock_guard lock(mutex);
+        if (!receiver)
+            return;
+        QPointer<RenderScheduler> guard(receiver);
+        QMetaObject::invokeMethod(
+            receiver,
+            [guard, result = std::move(result)] {
+                if (guard)
+                    guard->deliver(result);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+RenderScheduler::RenderScheduler(QObject* parent)
+    : QObject(parent), m_shared(std::make_shared<RenderShared>()) {
+    m_shared->receiver = this;
+    m_pool.setMaxThreadCount(kThreads);
+    m_pool.setExpiryTimeout(30000);
+}
+
+RenderScheduler::~RenderScheduler() {
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->receiver = nullptr;
+        m_shared->pending.clear();
+    }
+    for (auto& client : m_inFlight) {
+        for (const auto& cookie : client)
+            cookie->cancel();
+    }
+    m_shared->lists.cancelAll();
+    m_pool.waitForDone();
+}
+
+void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
+    ++m_generation;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->pending.clear();
+    }
+    for (auto& client : m_inFlight) {
+        for (const auto& cookie : client)
+            cookie->cancel();
+        client.clear();
+    }
+    m_failedPages.clear();
+    m_document = std::move(document);
+    m_shared->lists.reset(m_document, m_generation);
+}
+
+void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& requests) {
+    if (!m_document) {
+        for (const auto& cookie : m_inFlight[client])
+            cookie->cancel();
+        m_inFlight[client].clear();
+        return;
+    }
+    QHash<TileKey, int> wanted;
+    wanted.reserve(requests.size());
+    for (const RenderRequest& r : requests) {
+        if (!m_failedPages.contains(r.key.page) && !wanted.contains(r.key))
+            wanted.insert(r.key, r.priority);
+    }
+    auto& inFlight = m_inFlight[client];
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto& pending = m_shared->pending;
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [&](const Job& j) {
+                                         return j.client == client && !wanted.contains(j.request.key);
+                                     }),
+                      pending.end());
+        for (Job& j : pending) {
+            if (j.client == client)
+                j.request.priority = wanted.value(j.request.key);
+        }
+        for (auto it = inFlight.begin(); it != inFlight.end();) {
+            if (!wanted.contains(it.key())) {
+                it.value()->cancel();
+                it = inFlight.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const RenderRequest& r : requests) {
+            if (inFlight.contains(r.key) || !wanted.contains(r.key))
+                continue;
+            auto cookie = std::make_shared<PdfCookie>();
+            inFlight.insert(r.key, cookie);
+            RenderRequest request = r;
+            request.priority = wanted.value(r.key);
+            pending.push_back(Job{client, request, cookie, m_generation});
+        }
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Job& a, const Job& b) { return a.request.priority < b.request.priority; });
+    }
+    startWorkers();
+}
+
+void RenderScheduler::setNearPages(Client client, int first, int last) {
+    m_shared->lists.setNearRange(client, first, last);
+}
+
+void RenderScheduler::startWorkers() {
+    int toStart = 0;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        const int wanted = std::min<int>(kThreads, int(m_shared->pending.size()));
+        toStart = std::max(0, wanted - m_shared->workers);
+        m_shared->workers += toStart;
+    }
+    const std::shared_ptr<RenderShared> shared = m_shared;
+    for (int i = 0; i < toStart; ++i)
+        m_pool.start([shared] { RenderShared::drain(shared); });
+}
+
+void RenderScheduler::deliver(const Result& result) {
+    auto& inFlight = m_inFlight[result.client];
+    auto it = inFlight.find(result.key);
+    if (it != inFlight.end() && it.value() == result.cookie)
+        inFlight.erase(it);
+    if (result.generation != m_generation)
+        return;
+    if (result.failed) {
+        if (!m_failedPages.contains(result.key.page)) {
+            m_failedPages.insert(result.key.page);
+            emit pageFailed(result.key.page);
+        }
+        return;
+    }
+    if (!result.image.isNull())
+        emit tileReady(result.client, result.key, result.image);
+}

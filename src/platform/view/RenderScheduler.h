@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/pdf/PdfTypes.h"
+#include "platform/view/TileKey.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+#include <array>
+#include <memory>
+
+class PdfCookie;
+class PdfDocument;
+struct RenderShared;
+
+// One piece of rendering a client wants: a tile of a page (or the whole page
+// when key.isPreview() or key.rect is empty), at `deviceScale` device pixels
+// per point. Lower `priority` runs sooner.
+struct RenderRequest {
+    TileKey key;
+    double deviceScale = 1.0;
+    PdfDisplayBox box = PdfDisplayBox::Crop;
+    int priority = 0;
+};
+
+// Renders pages of one document on its own pool of two threads (never the
+// main thread, never the serial work gate). Clients (the drawing view, its
+// thumbnail view) each state the complete set of work they currently want;
+// anything no longer wanted is dropped from the queue or cancelled through its
+// cookie while running. Results come back to the main thread through a queued
+// invocation guarded by QPointer and are delivered only if the document is
+// still the same (generation check).
+//
+// Thread: the object lives on the main thread; its methods are main-thread only.
+class RenderScheduler : public QObject {
+    Q_OBJECT
+
+public:
+    enum Client { ViewClient = 0, ThumbnailClient = 1, ClientCount = 2 };
+    static constexpr int kThreads = 2;
+
+    explicit RenderScheduler(QObject* parent = nullptr);
+    ~RenderScheduler() override;
+
+    // Forgets all work and results of the previous document.
+    void setDocument(std::shared_ptr<PdfDocument> document);
+    std::shared_ptr<PdfDocument> document() const { return m_document; }
+    quint64 generation() const { return m_generation; }
+
+    // Replaces everything `client` wants. Work already queued or running that is
+    // still wanted keeps going; the rest is dropped or cancelled.
+    void setWanted(Client client, const QList<RenderRequest>& requests);
+    // Pages (inclusive) whose display lists the client wants kept near at hand.
+    void setNearPages(Client client, int first, int last);
+
+    bool isPending(Client client, const TileKey& key) const { return m_inFlight[client].contains(key); }
+    int pendingCount(Client client) const { return int(m_inFlight[client].size()); }
+    // Pages that could not be parsed or drawn (drawn as empty paper).
+    bool hasFailed(int page) const { return m_failedPages.contains(page); }
+
+signals:
+    void tileReady(RenderScheduler::Client client, const TileKey& key, const QImage& image);
+    void pageFailed(int page);
+
+private:
+    friend struct RenderShared;
+    struct Result;
+    void deliver(const Result& result);
+    void startWorkers();
+
+    std::shared_ptr<PdfDocument> m_document;
+    quint64 m_generation = 0;
+    std::shared_ptr<RenderShared> m_shared;
+    std::array<QHash<TileKey, std::shared_ptr<PdfCookie>>, ClientCount> m_inFlight;
+    QSet<int> m_failedPages;
+    QThreadPool m_pool;
+};

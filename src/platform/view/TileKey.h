@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QRect>
+#include <cmath>
+
+// Identifies one rendered piece of a page. Value type; any thread.
+//
+// `scaleKey` is the device scale (view scale × device pixel ratio) in units of
+// 2^-20, so scales that differ by less than a millionth share tiles; a
+// whole-page preview uses kPreviewScaleKey. `rect` is in the page's device
+// pixels at that scale (see PdfGeometry::deviceRect). `dprKey` is the device
+// pixel ratio × 100.
+struct TileKey {
+    static constexpr qint64 kPreviewScaleKey = -1;
+
+    int page = -1;
+    qint64 scaleKey = 0;
+    int rotation = 0;
+    QRect rect;
+    int dprKey = 100;
+
+    static qint64 scaleKeyFor(double deviceScale) { return std::llround(deviceScale * 1048576.0); }
+    static int dprKeyFor(double dpr) { return int(std::lround(dpr * 100.0)); }
+    bool isPreview() const { return scaleKey == kPreviewScaleKey; }
+
+    friend bool operator==(const TileKey&, const TileKey&) = default;
+};
+
+inline size_t qHash(const TileKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.page, k.scaleKey, k.rotation, k.rect.x(), k.rect.y(), k.rect.width(),
+                      k.rect.height(), k.dprKey);
+}

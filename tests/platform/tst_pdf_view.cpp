@@ -1,0 +1,469 @@
+#include "PdfFixtures.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/view/PdfThumbnailView.h"
+#include "platform/view/PdfView.h"
+#include "platform/view/TileCache.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <optional>
+
+// The fit-the-current-page procedure the viewer model runs against the view,
+// written here against the view's public geometry so the test proves that the
+// coordinate spaces support it as it stands.
+static std::optional<double> fittingScale(PdfView& view, PdfPage* page, const QMarginsF& insets) {
+    PdfDocumentView* documentView = view.documentView();
+    PdfClipView* clip = documentView->enclosingScrollView()->contentView();
+    const QRectF p = documentView->convertRectFromView(
+        view.convertRectFromPage(page->boundsForBox(view.displayBox()), page), &view);
+    const QRectF v = documentView->convertRectFromView(clip->bounds(), clip);
+    const double neededWidth = insets.right() + (insets.left() + p.width());
+    const double neededHeight = insets.bottom() + (insets.top() + p.height());
+    if (!std::isfinite(neededWidth) || !std::isfinite(neededHeight) || neededWidth <= 0 || neededHeight <= 0)
+        return std::nullopt;
+    if (!(v.width() > 0) || !(v.height() > 0))
+        return std::nullopt;
+    const double s = view.scaleFactor();
+    const double candidate = s * std::min(v.height() / neededHeight, v.width() / neededWidth);
+    if (!std::isfinite(candidate) || candidate < view.minScaleFactor())
+        return std::nullopt;
+    return std::floor(std::min(view.maxScaleFactor(), candidate) * 1e9) / 1e9;
+}
+
+static bool fitCurrentPage(PdfView& view) {
+    PdfPage* page = view.currentPage();
+    if (!page)
+        return false;
+    view.layoutDocumentView();
+    PdfDocumentView* documentView = view.documentView();
+    PdfScrollView* scroll = documentView->enclosingScrollView();
+    PdfClipView* clip = scroll->contentView();
+    const QMarginsF insets = view.displaysPageBreaks() ? view.pageBreakMargins() : QMarginsF();
+    auto candidate = fittingScale(view, page, insets);
+    if (!candidate)
+        return false;
+    view.setAutoScales(false);
+    QList<double> tried;
+    const double eps = 1e-6;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (double t : tried) {
+            if (std::abs(*candidate - t) <= eps)
+                return false;
+        }
+        if (std::abs(*candidate - view.scaleFactor()) > eps)
+            view.setScaleFactor(*candidate);
+        tried.append(view.scaleFactor());
+        view.layoutDocumentView();
+        scroll->tile();
+        const QRectF pageRect = documentView->convertRectFromView(
+            view.convertRectFromPage(page->boundsForBox(view.displayBox()), page), &view);
+        const QRectF r = clip->convertRectFromView(pageRect, documentView);
+        const QRectF b = clip->bounds();
+        const QRectF proposed(r.center().x() - b.width() / 2, r.center().y() - b.height() / 2, b.width(),
+                              b.height());
+        clip->scrollToPoint(clip->constrainBoundsRect(proposed).topLeft());
+        scroll->reflectScrolledClipView(clip);
+        scroll->tile();
+        candidate = fittingScale(view, page, insets);
+        if (!candidate)
+            return false;
+        if (std::abs(*candidate - view.scaleFactor()) <= eps) {
+            const QRectF settled = clip->convertRectFromView(
+                documentView->convertRectFromView(
+                    view.convertRectFromPage(page->boundsForBox(view.displayBox()), page), &view),
+                documentView);
+            return clip->bounds().adjusted(-0.5, -0.5, 0.5, 0.5).contains(settled);
+        }
+    }
+    return false;
+}
+
+class TstPdfView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void documentAndPageSignals();
+    void scrollingChangesTheCurrentPage();
+    void scaleSignalsAndLimits();
+    void autoScalesFitsWidthOrWholePage();
+    void geometryMatchesTheLayout();
+    void fitAlgorithmSettles_data();
+    void fitAlgorithmSettles();
+    void rotationRelaysOut();
+    void tiledRenderAppears();
+    void highZoomUsesOnlyTiles();
+    void standInWhileZooming();
+    void selectionIsShownAndScrolledTo();
+    void twentyThousandPages();
+    void thumbnailsRenderAndNavigate();
+
+private:
+    std::shared_ptr<PdfDocument> load(const QString& name, const QList<PdfFixtures::PageSpec>& pages);
+    std::shared_ptr<PdfDocument> loadMany(int count, QSizeF size = PdfFixtures::kA4);
+    QTemporaryDir m_dir;
+};
+
+void TstPdfView::initTestCase() {
+    QVERIFY(m_dir.isValid());
+}
+
+std::shared_ptr<PdfDocument> TstPdfView::load(const QString& name,
+                                              const QList<PdfFixtures::PageSpec>& pages) {
+    const QString path = m_dir.filePath(name);
+    if (!QFile::exists(path) && !PdfFixtures::writeDocument(path, pages))
+        return nullptr;
+    return PdfDocument::load(path).document;
+}
+
+std::shared_ptr<PdfDocument> TstPdfView::loadMany(int count, QSizeF size) {
+    const QString path =
+        m_dir.filePath(QStringLiteral("many-%1-%2x%3.pdf").arg(count).arg(size.width()).arg(size.height()));
+    if (!QFile::exists(path) && !PdfFixtures::writeManyPages(path, count, size))
+        return nullptr;
+    return PdfDocument::load(path).document;
+}
+
+static std::unique_ptr<PdfView> shownView(QSize size = QSize(640, 480)) {
+    auto view = std::make_unique<PdfView>();
+    view->resize(size);
+    view->show();
+    return view;
+}
+
+void TstPdfView::documentAndPageSignals() {
+    auto view = shownView();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QVERIFY(!view->currentPage());
+    QVERIFY(!view->canGoToNextPage());
+    const auto document = loadMany(6);
+    QVERIFY(document);
+    QSignalSpy pageSpy(view.get(), &PdfView::pageChanged);
+    view->setDocument(document);
+    QCOMPARE(pageSpy.count(), 1);
+    QCOMPARE(view->currentPage(), document->page(0));
+    QVERIFY(!view->canGoToPreviousPage());
+    QVERIFY(view->canGoToNextPage());
+
+    view->goToPage(document->page(3));
+    QCOMPARE(pageSpy.count(), 2);
+    QCOMPARE(view->currentPage(), document->page(3));
+    // The page's top margin sits at the top of the viewport.
+    QCOMPARE(view->clipView()->bounds().top(), view->layout().pageCell(3).top());
+    view->goToPage(document->page(3));
+    QCOMPARE(pageSpy.count(), 2); // no change, no signal
+    view->goToNextPage();
+    QCOMPARE(view->currentPage(), document->page(4));
+    view->goToPreviousPage();
+    view->goToPreviousPage();
+    QCOMPARE(view->currentPage(), document->page(2));
+    QCOMPARE(pageSpy.count(), 5);
+    // The last page cannot scroll to the top but is still the current page.
+    view->goToPage(document->page(5));
+    QCOMPARE(view->currentPage(), document->page(5));
+    QVERIFY(!view->canGoToNextPage());
+
+    const auto other = loadMany(2);
+    view->goToPage(other->page(0)); // a page of another document is ignored
+    QCOMPARE(view->currentPage(), document->page(5));
+
+    view->setDisplayMode(PdfDisplayMode::SinglePage);
+    QCOMPARE(view->currentPage(), document->page(5));
+    QCOMPARE(view->layout().firstLaidOutPage(), 5);
+    view->goToPreviousPage();
+    QCOMPARE(view->layout().firstLaidOutPage(), 4);
+    QCOMPARE(view->currentPage(), document->page(4));
+
+    view->setDocument(nullptr);
+    QVERIFY(!view->currentPage());
+    QCOMPARE(pageSpy.last().size(), 0);
+}
+
+void TstPdfView::scrollingChangesTheCurrentPage() {
+    auto view = shownView();
+    const auto document = loadMany(10);
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    QSignalSpy pageSpy(view.get(), &PdfView::pageChanged);
+    // Put the middle of page 4 (index 3) in the middle of the viewport through the scroll bar.
+    const QRectF cell = view->layout().pageCell(3);
+    view->verticalScrollBar()->setValue(int(cell.center().y() - view->viewport()->height() / 2.0));
+    QCOMPARE(view->currentPage(), document->page(3));
+    QCOMPARE(pageSpy.count(), 1);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCOMPARE(view->currentPage(), document->page(9));
+    view->verticalScrollBar()->setValue(0);
+    QCOMPARE(view->currentPage(), document->page(0));
+}
+
+void TstPdfView::scaleSignalsAndLimits() {
+    auto view = shownView();
+    view->setDocument(loadMany(3));
+    QSignalSpy scaleSpy(view.get(), &PdfView::scaleChanged);
+    view->setScaleFactor(2.0);
+    QCOMPARE(view->scaleFactor(), 2.0);
+    QCOMPARE(scaleSpy.count(), 1);
+    view->setScaleFactor(2.0);
+    QCOMPARE(scaleSpy.count(), 1);
+    view->setScaleFactor(50.0);
+    QCOMPARE(view->scaleFactor(), 8.0);
+    view->setScaleFactor(0.0001);
+    QCOMPARE(view->scaleFactor(), 0.1);
+    view->setScaleFactor(std::nan(""));
+    QCOMPARE(view->scaleFactor(), 0.1);
+    QCOMPARE(scaleSpy.count(), 3);
+    view->setMinScaleFactor(0.5);
+    QCOMPARE(view->scaleFactor(), 0.5);
+    QCOMPARE(scaleSpy.count(), 4);
+    // The layout follows the scale: a page is its size in points times the scale.
+    QCOMPARE(view->layout().pageRect(0).size(), PdfFixtures::kA4 * 0.5);
+}
+
+void TstPdfView::autoScalesFitsWidthOrWholePage() {
+    auto view = shownView(QSize(700, 500));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    view->setDocument(loadMany(4));
+    QSignalSpy scaleSpy(view.get(), &PdfView::scaleChanged);
+    view->setAutoScales(true);
+    QCOMPARE(scaleSpy.count(), 1);
+    // Continuous: the page width plus the margins fills the viewport's width.
+    const QRectF page = view->layout().pageRect(0);
+    QVERIFY(std::abs(page.width() + 24 - view->viewport()->width()) < 1.0);
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    // It follows resizes.
+    view->resize(900, 500);
+    QTRY_VERIFY(std::abs(view->layout().pageRect(0).width() + 24 - view->viewport()->width()) < 1.0);
+    QVERIFY(scaleSpy.count() >= 2);
+    // Single page: the whole page with its margins fits.
+    view->setDisplayMode(PdfDisplayMode::SinglePage);
+    const QRectF single = view->layout().pageRect(0);
+    QVERIFY(single.height() + 24 <= view->viewport()->height() + 0.5);
+    QVERIFY(std::abs(single.height() + 24 - view->viewport()->height()) < 1.0);
+    QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+    // Switching automatic scaling off keeps the scale.
+    const double scale = view->scaleFactor();
+    view->setAutoScales(false);
+    view->resize(500, 400);
+    QCOMPARE(view->scaleFactor(), scale);
+}
+
+void TstPdfView::geometryMatchesTheLayout() {
+    auto view = shownView();
+    const auto document = loadMany(3);
+    view->setDocument(document);
+    view->setScaleFactor(1.5);
+    PdfPage* page = document->page(1);
+    const QRectF box = page->boundsForBox(view->displayBox());
+    const QRectF inView = view->convertRectFromPage(box, page);
+    const QRectF inCanvas = view->documentView()->convertRectFromView(inView, view.get());
+    QCOMPARE(inCanvas, view->layout().pageRect(1));
+    // Back again.
+    const QRectF back = view->convertRectToPage(inView, page);
+    QVERIFY(std::abs(back.width() - box.width()) < 1e-9 && std::abs(back.top() - box.top()) < 1e-9);
+    // The clip view's bounds are document space; the canvas is its bounds.
+    PdfClipView* clip = view->clipView();
+    clip->scrollToPoint(QPointF(0, 300));
+    QCOMPARE(clip->bounds().topLeft(), QPointF(clip->bounds().left(), 300));
+    QCOMPARE(view->documentView()->convertRectFromView(clip->bounds(), clip), clip->bounds());
+    QCOMPARE(view->verticalScrollBar()->value(), 300);
+    // Constraining clamps into the canvas and centres a narrower canvas.
+    const QSizeF canvas = view->documentView()->bounds().size();
+    const QRectF constrained = clip->constrainBoundsRect(QRectF(QPointF(-50, 1e9), clip->bounds().size()));
+    QCOMPARE(constrained.top(), canvas.height() - clip->bounds().height());
+    if (canvas.width() < clip->bounds().width())
+        QCOMPARE(constrained.left(), (canvas.width() - clip->bounds().width()) / 2);
+    // A point on page 1 finds page 1.
+    QCOMPARE(view->pageForPoint(inView.center()), page);
+}
+
+void TstPdfView::fitAlgorithmSettles_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("breaks");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<double>("startScale");
+    QTest::newRow("continuous") << 1 << true << 0 << 1.0;
+    QTest::newRow("continuous from high zoom") << 1 << true << 0 << 6.0;
+    QTest::newRow("continuous rotated") << 1 << true << 90 << 0.3;
+    QTest::newRow("single page") << 0 << true << 0 << 2.0;
+    QTest::newRow("no page breaks") << 0 << false << 270 << 1.0;
+}
+
+void TstPdfView::fitAlgorithmSettles() {
+    QFETCH(int, mode);
+    QFETCH(bool, breaks);
+    QFETCH(int, rotation);
+    QFETCH(double, startScale);
+    auto view = shownView(QSize(800, 600));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const auto document = loadMany(5, PdfFixtures::kA0Landscape);
+    view->setDocument(document);
+    view->setDisplayMode(PdfDisplayMode(mode));
+    view->setDisplaysPageBreaks(breaks);
+    view->goToPage(document->page(2));
+    document->page(2)->setRotation(rotation);
+    view->layoutDocumentView();
+    view->setScaleFactor(startScale);
+    QVERIFY(fitCurrentPage(*view));
+    QCOMPARE(view->currentPage(), document->page(2));
+    QVERIFY(!view->autoScales());
+}
+
+void TstPdfView::rotationRelaysOut() {
+    auto view = shownView();
+    const auto document = loadMany(2, PdfFixtures::kA4);
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    const QSizeF before = view->layout().pageRect(0).size();
+    document->page(0)->setRotation(90);
+    view->layoutDocumentView();
+    QCOMPARE(view->layout().pageRect(0).size(), before.transposed());
+    // A rectangle at the page's top-left corner ends at the top-right after a clockwise turn.
+    const QRectF corner = view->convertRectFromPage(QRectF(0, 0, 10, 10), document->page(0));
+    const QRectF pageInView =
+        view->convertRectFromPage(document->page(0)->boundsForBox(view->displayBox()), document->page(0));
+    QVERIFY(std::abs(corner.right() - pageInView.right()) < 1e-6);
+    QVERIFY(std::abs(corner.top() - pageInView.top()) < 1e-6);
+}
+
+static int darkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); y += 1)
+        for (int x = r.left(); x <= r.right(); x += 1)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++count;
+    return count;
+}
+
+void TstPdfView::tiledRenderAppears() {
+    auto view = shownView(QSize(640, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    PdfFixtures::PageSpec page;
+    page.items.append({QStringLiteral("HELLO TILES 你好"), QPointF(72, 100), 40});
+    const auto document = load(QStringLiteral("text.pdf"), {page, page});
+    QVERIFY(document);
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp() && view->lastPaintedSharpTiles() > 0, 10000);
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRectF pageRect = view->convertRectFromPage(QRectF(60, 50, 500, 70), document->page(0));
+    QVERIFY2(darkPixels(shot, pageRect.toAlignedRect()) > 50, "the text must be drawn");
+    // Paper outside the text stays white, background stays the background.
+    QCOMPARE(QColor(shot.pixel(
+                 view->convertRectFromPage(QRectF(300, 300, 1, 1), document->page(0)).topLeft().toPoint())),
+             QColor(Qt::white));
+}
+
+void TstPdfView::highZoomUsesOnlyTiles() {
+    auto view = shownView(QSize(800, 600));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    PdfFixtures::PageSpec sheet;
+    sheet.size = PdfFixtures::kA0Landscape;
+    sheet.items.append({QStringLiteral("A0 DRAWING"), QPointF(1600, 1200), 60});
+    const auto document = load(QStringLiteral("a0.pdf"), {sheet});
+    QVERIFY(document);
+    view->setDocument(document);
+    view->setScaleFactor(8.0);
+    // Centre the label.
+    const QRectF label = view->convertRectFromPage(QRectF(1600, 1150, 300, 60), document->page(0));
+    view->clipView()->scrollToPoint(view->documentView()->convertRectFromView(label, view.get()).topLeft() -
+                                    QPointF(100, 100));
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 15000);
+    QVERIFY(view->tileCache()->byteSize() < 64ll * 1024 * 1024);
+    for (const TileKey& key : view->tileCache()->keysForPage(0)) {
+        if (key.isPreview())
+            continue;
+        QVERIFY(key.rect.width() <= 512 && key.rect.height() <= 512);
+    }
+}
+
+void TstPdfView::standInWhileZooming() {
+    auto view = shownView(QSize(640, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    PdfFixtures::PageSpec page;
+    page.items.append({QStringLiteral("STAND IN"), QPointF(72, 100), 40});
+    const auto document = load(QStringLiteral("standin.pdf"), {page});
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+    view->setScaleFactor(1.3);
+    view->viewport()->repaint();
+    // Whether or not the sharp tiles are back yet, the page is never blank.
+    QVERIFY(view->lastPaintHadContent());
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+}
+
+void TstPdfView::selectionIsShownAndScrolledTo() {
+    auto view = shownView(QSize(640, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const auto document = loadMany(8);
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    const PdfSelection selection(6, PdfTextRange{0, 4}, QStringLiteral("Page"), {QRectF(100, 400, 80, 20)});
+    view->setCurrentSelection(selection, true);
+    QCOMPARE(view->currentSelection(), selection);
+    QSignalSpy pageSpy(view.get(), &PdfView::pageChanged);
+    view->goToSelection(selection);
+    QCOMPARE(view->currentPage(), document->page(6));
+    QCOMPARE(pageSpy.count(), 1);
+    const QRectF highlight = view->convertRectFromPage(selection.rects().first(), document->page(6));
+    QVERIFY(view->viewport()->rect().contains(highlight.toAlignedRect()));
+    // The highlight is painted.
+    const QImage shot = view->viewport()->grab().toImage();
+    const QColor c(shot.pixel(highlight.center().toPoint()));
+    QVERIFY2(c.blue() < c.red() - 40, "highlight colour expected");
+    view->setCurrentSelection(PdfSelection(), false);
+    QVERIFY(view->currentSelection().isEmpty());
+}
+
+void TstPdfView::twentyThousandPages() {
+    const auto document = loadMany(20000);
+    QVERIFY(document);
+    auto view = shownView();
+    QElapsedTimer timer;
+    timer.start();
+    view->setDocument(document);
+    view->setAutoScales(true);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    view->goToPage(document->page(19999));
+    QCOMPARE(view->currentPage(), document->page(19999));
+    view->goToPage(document->page(12345));
+    QCOMPARE(view->currentPage(), document->page(12345));
+    view->setScaleFactor(8.0);
+    QCOMPARE(view->currentPage(), document->page(12345));
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+}
+
+void TstPdfView::thumbnailsRenderAndNavigate() {
+    auto view = shownView();
+    const auto document = loadMany(30);
+    view->setDocument(document);
+    PdfThumbnailView thumbnails;
+    thumbnails.resize(170, 500);
+    thumbnails.setPdfView(view.get());
+    thumbnails.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&thumbnails));
+    QCOMPARE(thumbnails.thumbnailSize(), QSize(112, 148));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails.hasThumbnail(0) && thumbnails.hasThumbnail(1), 10000);
+    QVERIFY(!thumbnails.hasThumbnail(29)); // far away: not rendered
+    const QRect row = thumbnails.rowRect(2);
+    QTest::mouseClick(thumbnails.viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(view->currentPage(), document->page(2));
+    // The current page follows the view and is scrolled into the strip.
+    view->goToPage(document->page(25));
+    QVERIFY(thumbnails.viewport()->rect().intersects(thumbnails.rowRect(25)));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails.hasThumbnail(25), 10000);
+    // The background follows the palette.
+    QPalette dark = thumbnails.palette();
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    thumbnails.setPalette(dark);
+    QCOMPARE(thumbnails.backgroundColor(), QColor(20, 20, 20));
+}
+
+QTEST_MAIN(TstPdfView)
+#include "tst_pdf_view.moc"
