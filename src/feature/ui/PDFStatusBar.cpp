@@ -1,5 +1,6 @@
 #include "feature/ui/PDFStatusBar.h"
 
+#include "feature/help/PDFHelpPalette.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFShortcutText.h"

@@ -1,5 +1,6 @@
 #include "feature/ui/PDFViewerStyle.h"
 
+#include "feature/help/PDFHelpPalette.h"
 #include "feature/ui/PDFTypography.h"
 
 #include <QWidget>
@@ -49,10 +50,6 @@ QColor pdfWarningOrange() {
 
 QColor pdfWindowBackground(const QPalette& appearance) {
     return appearance.color(QPalette::Active, QPalette::Window);
-}
-
-QColor pdfControlBackground(const QPalette& appearance) {
-    return appearance.color(QPalette::Active, QPalette::Base);
 }
 
 QColor pdfThinMaterial(const QPalette& appearance) {

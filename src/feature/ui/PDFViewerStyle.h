@@ -25,9 +25,9 @@ QColor pdfPrimaryText(const QPalette& appearance);
 QColor pdfSecondaryText(const QPalette& appearance);
 // The warning orange of the status bar.
 QColor pdfWarningOrange();
-// The window background and the control background (the base colour).
+// The window background. (The control background, pdfControlBackground, is
+// declared with the help colours in feature/help/PDFHelpPalette.h.)
 QColor pdfWindowBackground(const QPalette& appearance);
-QColor pdfControlBackground(const QPalette& appearance);
 // The stand-in for the translucent materials: the window colour lifted halfway
 // towards the control background (thin) or a quarter of the way (ultra thin).
 QColor pdfThinMaterial(const QPalette& appearance);
