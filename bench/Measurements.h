@@ -8,5 +8,8 @@
 namespace bench {
 
 void measureEngine(const BenchFiles& files, Report& report, QTextStream& log);
+// The drawing view on screen (offscreen platform): stand-in and sharp paint at
+// fit, sharp 800 %, longest main-thread turn while zooming and panning, memory.
+void measureView(const BenchFiles& files, Report& report, QTextStream& log);
 
 } // namespace bench

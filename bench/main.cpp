@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     }
     bench::Report report;
     bench::measureEngine(files, report, out);
+    bench::measureView(files, report, out);
     out << '\n';
     report.print(out);
     return 0;

@@ -18,8 +18,10 @@ namespace {
 
 constexpr int kTileSize = 512;           // device pixels
 constexpr double kPreviewExtent = 384.0; // longest side of a page preview, device pixels
-// Pages whose device size is above this many tiles get a quick preview first.
-constexpr double kPreviewWorthTiles = 4.0;
+// Pages whose device size is above this many tiles also get a whole-page
+// preview (a stand-in while panning far); smaller pages are quicker to show
+// sharp tile by tile than through a preview of their whole content first.
+constexpr double kPreviewWorthTiles = 16.0;
 constexpr int kMaximumStandInTiles = 256;
 
 struct PageGeometry {
@@ -121,21 +123,34 @@ void PdfView::paintEvent(QPaintEvent* event) {
             }
             if (missing) {
                 allSharp = false;
-                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                // Stand-ins are drawn without filtering: they are on screen for
+                // a moment, and filtering a viewport of scaled images would
+                // stall the main thread.
                 const TileKey previewKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0};
                 if (const QImage* preview = m_tileCache->find(previewKey)) {
                     p.drawImage(g.paper, *preview);
                     hadContent = true;
                 }
-                // Tiles of other scales, coarsest first so finer ones end on top.
+                // Tiles of the other scale nearest to the current one.
+                qint64 nearest = 0;
+                double nearestDistance = 0;
+                const QList<TileKey> keys = m_tileCache->keysForPage(i);
+                for (const TileKey& k : keys) {
+                    if (k.isPreview() || k.rotation != g.rotation || k.dprKey != dprKey ||
+                        k.scaleKey == scaleKey)
+                        continue;
+                    const double distance = std::abs(std::log(double(k.scaleKey) / double(scaleKey)));
+                    if (nearest == 0 || distance < nearestDistance) {
+                        nearest = k.scaleKey;
+                        nearestDistance = distance;
+                    }
+                }
                 QList<TileKey> others;
-                for (const TileKey& k : m_tileCache->keysForPage(i)) {
-                    if (!k.isPreview() && k.rotation == g.rotation && k.dprKey == dprKey &&
-                        k.scaleKey != scaleKey)
+                for (const TileKey& k : keys) {
+                    if (!k.isPreview() && k.scaleKey == nearest && k.rotation == g.rotation &&
+                        k.dprKey == dprKey)
                         others.append(k);
                 }
-                std::sort(others.begin(), others.end(),
-                          [](const TileKey& a, const TileKey& b) { return a.scaleKey < b.scaleKey; });
                 int drawn = 0;
                 for (const TileKey& k : others) {
                     const double factor = g.deviceScale / (double(k.scaleKey) / 1048576.0);
@@ -150,7 +165,6 @@ void PdfView::paintEvent(QPaintEvent* event) {
                             break;
                     }
                 }
-                p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             }
             for (const QRect& tile : tiles) {
                 const TileKey key{i, scaleKey, g.rotation, tile, dprKey};
@@ -223,7 +237,7 @@ void PdfView::updateRenderRequests() {
             double(g.deviceSize.width()) * g.deviceSize.height() / (double(kTileSize) * kTileSize);
         const bool previewWorthIt = pageTiles > kPreviewWorthTiles;
         if (isVisible && previewWorthIt)
-            wantPreview(i, 0);
+            wantPreview(i, 25);
         QList<QRect> visibleTiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
         std::sort(visibleTiles.begin(), visibleTiles.end(), [&](const QRect& a, const QRect& b) {
             const QPointF da = QPointF(a.center() + g.deviceOrigin) - centre;

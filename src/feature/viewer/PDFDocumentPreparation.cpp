@@ -1,0 +1,53 @@
+#include "feature/viewer/PDFDocumentPreparation.h"
+
+#include "feature/viewer/PDFViewerTexts.h"
+#include "platform/FileAccess.h"
+#include "platform/pdf/PdfDocument.h"
+
+namespace {
+PDFOpenOutcome failure(const QString& message) {
+    return PDFOpenOutcome{nullptr, message};
+}
+} // namespace
+
+PDFOpenOutcome preparePDFDocument(const QUrl& location, const std::atomic_bool& cancelled) {
+    using namespace PDFViewerTexts;
+    if (cancelled.load())
+        return failure(openCancelled());
+
+    const std::optional<FileResourceValues> values = FileAccess::resourceValues(location);
+    if (!values)
+        return failure(fileInfoUnreadable());
+    if (values->isRegularFile != true)
+        return failure(notRegularFile());
+    if (!values->fileSize || *values->fileSize > kPDFMaximumFileSize)
+        return failure(tooLarge());
+    // A zero-byte file cannot hold a PDF: refused at the size check, so the
+    // engine never sees it, with the words of an unreadable document.
+    if (*values->fileSize < 1)
+        return failure(unreadable());
+
+    if (cancelled.load())
+        return failure(openCancelled());
+
+    PdfLoadResult loaded = PdfDocument::load(FileAccess::path(location));
+    if (!loaded.ok()) {
+        if (cancelled.load())
+            return failure(openCancelled());
+        if (loaded.error == PdfLoadError::Locked)
+            return failure(PDFViewerTexts::locked());
+        return failure(unreadable());
+    }
+    if (loaded.document->isLocked())
+        return failure(PDFViewerTexts::locked());
+    const int pageCount = loaded.document->pageCount();
+    if (pageCount < kPDFMinimumPageCount)
+        return failure(noPages());
+    if (pageCount > kPDFMaximumPageCount)
+        return failure(tooManyPages());
+
+    auto prepared = std::make_shared<PreparedPDFDocument>();
+    prepared->document = std::move(loaded.document);
+    prepared->pageCount = pageCount;
+    return PDFOpenOutcome{std::move(prepared), QString()};
+}

@@ -1,0 +1,70 @@
+#include "feature/viewer/PDFSearchScan.h"
+
+#include "platform/FileAccess.h"
+#include "platform/pdf/PdfDocument.h"
+
+PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled) {
+    PDFSearchScan scan;
+    const auto limited = [&scan]() -> PDFSearchScan {
+        scan.reachedSafeScanLimit = true;
+        return std::move(scan);
+    };
+
+    const auto cancelledScan = [] { return PDFSearchScan{{}, true}; };
+    if (cancelled.load())
+        return cancelledScan();
+    const std::optional<FileResourceValues> values = FileAccess::resourceValues(location);
+    if (!values || !values->fileSize || *values->fileSize < 1 ||
+        *values->fileSize > kPDFSearchMaximumFileSize)
+        return limited();
+    const PdfLoadResult loaded = PdfDocument::load(FileAccess::path(location));
+    if (!loaded.ok() || loaded.document->isLocked())
+        return limited();
+    const PdfDocument& document = *loaded.document;
+
+    const int pageCount = document.pageCount();
+    const int pageLimit = std::min(pageCount, kPDFSearchMaximumPages);
+    scan.reachedSafeScanLimit = pageCount > kPDFSearchMaximumPages;
+    qsizetype totalText = 0;
+    const QString needle = query.trimmed();
+
+    for (int i = 0; i < pageLimit; ++i) {
+        if (cancelled.load())
+            return cancelledScan();
+        const PdfPage* page = document.page(i);
+        if (!page)
+            continue;
+        const QString text = page->text();
+        if (text.isNull())
+            continue;
+        const qsizetype length = text.size();
+        if (length > kPDFSearchMaximumPageText || totalText + length > kPDFSearchMaximumTotalText ||
+            scan.hits.size() >= kPDFSearchMaximumHits)
+            return limited();
+        totalText += length;
+
+        QList<PdfTextRange> ranges;
+        if (!needle.isEmpty() && length >= 1) {
+            const qsizetype allowed = kPDFSearchMaximumHits - scan.hits.size();
+            qsizetype start = 0;
+            while (start < length && ranges.size() < allowed) {
+                const std::optional<PdfTextRange> found =
+                    page->rangeOfString(needle, true, PdfTextRange{int(start), int(length - start)});
+                if (!found)
+                    break;
+                ranges.append(*found);
+                // Never overlapping, and always moving on (an empty match advances by one).
+                start = qsizetype(found->location) + std::max(found->length, 1);
+            }
+        }
+        if (!ranges.isEmpty()) {
+            const QList<PdfSelection> selections = page->selectionsForRanges(ranges);
+            for (qsizetype k = 0; k < ranges.size(); ++k)
+                scan.hits.append(
+                    PDFSearchHit{i, ranges[k], k < selections.size() ? selections[k] : PdfSelection()});
+        }
+        if (scan.hits.size() >= kPDFSearchMaximumHits)
+            return limited();
+    }
+    return scan;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <atomic>
+
+// Bounds of one text scan, so a search stays safe on very large drawing sets.
+inline constexpr qsizetype kPDFSearchMaximumQueryBytes = 1024; // UTF-8, after trimming
+inline constexpr qint64 kPDFSearchMaximumFileSize = 268435456; // bytes; at least 1
+inline constexpr int kPDFSearchMaximumPages = 5000;
+inline constexpr qsizetype kPDFSearchMaximumPageText = 1000000;   // UTF-16 units
+inline constexpr qsizetype kPDFSearchMaximumTotalText = 32000000; // UTF-16 units
+inline constexpr int kPDFSearchMaximumHits = 1000;
+
+// One occurrence found by a scan: the page and the UTF-16 range in the page's
+// text. `selection` carries the occurrence's highlight geometry, computed on the
+// gate from the scan's own document, so the main thread only wraps it and never
+// parses a page.
+struct PDFSearchHit {
+    int pageIndex = 0;
+    PdfTextRange range;
+    PdfSelection selection;
+};
+
+// The result of one scan: hits in page order and, within a page, in text
+// order (at most kPDFSearchMaximumHits); `reachedSafeScanLimit` when the scan
+// did not cover the whole document (a limit stopped it, more than 5,000 pages,
+// the file could not be scanned, or the scan was cancelled).
+struct PDFSearchScan {
+    QList<PDFSearchHit> hits;
+    bool reachedSafeScanLimit = false;
+};
+
+// Scans the file at `location` for case-insensitive, non-overlapping
+// occurrences of `query` on its own freshly opened document (never the one on
+// screen). Thread: the serial work gate only; touches no model state.
+// `cancelled` is looked at first and before every page.
+PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled);

@@ -1,0 +1,235 @@
+#include "feature/viewer/PDFViewerModel.h"
+
+#include "feature/memory/ReadingPositionLedger.h"
+#include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFViewerTexts.h"
+#include "platform/FileAccess.h"
+#include "platform/PreferenceSuite.h"
+#include "platform/RecentFilesRegistry.h"
+#include "platform/SystemAlert.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <cmath>
+#include <limits>
+
+PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QString recentDocumentsKey,
+                               QString readingPositionsKey, Services services, QObject* parent)
+    : QObject(parent), m_statusText(PDFViewerTexts::idle()), m_defaults(std::move(defaults)),
+      m_recentDocumentsKey(std::move(recentDocumentsKey)),
+      m_readingPositionsKey(std::move(readingPositionsKey)), m_services(std::move(services)) {
+    if (!m_services.fileAccess)
+        m_services.fileAccess = std::make_shared<FileAccess>();
+    if (!m_services.alert)
+        m_services.alert = std::make_shared<ApplicationSystemAlert>();
+    if (!m_services.recentFiles)
+        m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>();
+    m_pdfView = makePDFView().release(); // owned: deleted in the destructor or on replacement
+    loadPersistence();
+    observePageChanges();
+}
+
+PDFViewerModel::~PDFViewerModel() {
+    removePageChangeObserver();
+    if (m_searchTask)
+        m_searchTask->store(true);
+    if (m_openTask)
+        m_openTask->store(true);
+    if (m_isAccessingSecurityScopedURL && !m_securityScopedURL.isEmpty())
+        m_services.fileAccess->stopAccessingSecurityScopedResource(m_securityScopedURL);
+    // The view is ours even when a window has adopted it as a child; a window
+    // that went first has already deleted it (the QPointer is then null).
+    delete m_pdfView.data();
+}
+
+// --- observable setters ---------------------------------------------------------
+
+void PDFViewerModel::setFileURL(const QUrl& url) {
+    m_fileURL = url;
+    emit fileURLChanged();
+}
+void PDFViewerModel::setPageIndex(int value) {
+    m_pageIndex = value;
+    emit pageIndexChanged();
+}
+void PDFViewerModel::setPageCount(int value) {
+    m_pageCount = value;
+    emit pageCountChanged();
+}
+void PDFViewerModel::setRecentDocuments(const QList<RecentPDFDocument>& list) {
+    m_recentDocuments = list;
+    emit recentDocumentsChanged();
+}
+void PDFViewerModel::setSearchResultCount(int value) {
+    m_searchResultCount = value;
+    emit searchResultCountChanged();
+}
+void PDFViewerModel::setSelectedSearchResult(int value) {
+    m_selectedSearchResult = value;
+    emit selectedSearchResultChanged();
+}
+void PDFViewerModel::setZoomPercentage(int value) {
+    m_zoomPercentage = value;
+    emit zoomPercentageChanged();
+}
+void PDFViewerModel::setIsPresentationMode(bool value) {
+    m_isPresentationMode = value;
+    emit isPresentationModeChanged();
+}
+void PDFViewerModel::setIsSearching(bool value) {
+    m_isSearching = value;
+    emit isSearchingChanged();
+}
+void PDFViewerModel::setSearchText(const QString& text) {
+    m_searchText = text;
+    emit searchTextChanged();
+}
+void PDFViewerModel::setStatusText(const QString& text) {
+    m_statusText = text;
+    emit statusTextChanged();
+}
+void PDFViewerModel::setErrorText(const QString& text) {
+    m_errorText = text;
+    emit errorTextChanged();
+}
+void PDFViewerModel::setPdfView(BlueprintPDFView* view) {
+    m_pdfView = view;
+    emit pdfViewChanged();
+}
+
+// --- derived values -------------------------------------------------------------
+
+QString PDFViewerModel::documentTitle() const {
+    if (m_fileURL.isEmpty())
+        return PDFViewerTexts::defaultTitle();
+    return FileAccess::lastPathComponentWithoutExtension(m_fileURL);
+}
+
+// --- page and scale tracking ----------------------------------------------------
+
+void PDFViewerModel::observePageChanges() {
+    BlueprintPDFView* view = m_pdfView;
+    if (!view)
+        return;
+    // The view's signal only schedules the work: it runs in a later turn of the
+    // main event loop, and only if the model still exists then.
+    QPointer<PDFViewerModel> self(this);
+    m_pageChangeObserver = connect(view, &PdfView::pageChanged, this, [self] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self)
+                    self->recordCurrentPage();
+            },
+            Qt::QueuedConnection);
+    });
+    m_scaleChangeObserver = connect(view, &PdfView::scaleChanged, this, [self] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self)
+                    self->recordCurrentScale();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PDFViewerModel::removePageChangeObserver() {
+    if (m_pageChangeObserver)
+        disconnect(m_pageChangeObserver);
+    m_pageChangeObserver = {};
+    if (m_scaleChangeObserver)
+        disconnect(m_scaleChangeObserver);
+    m_scaleChangeObserver = {};
+}
+
+void PDFViewerModel::recordCurrentPage() {
+    if (!m_pdfView)
+        return;
+    const std::shared_ptr<PdfDocument> document = m_pdfView->document();
+    PdfPage* page = m_pdfView->currentPage();
+    if (!document || !page || m_fileURL.isEmpty())
+        return;
+    const int index = document->indexForPage(page);
+    setPageIndex(index < 0 ? 0 : index);
+    setPageCount(document->pageCount());
+
+    // Re-read the stored ledger every time: another window sharing the store
+    // may have written its own entry since our last write.
+    const ReadingPositionLedger ledger =
+        readingPositions().recording(FileAccess::standardized(m_fileURL), std::max(0, m_pageIndex));
+    if (m_defaults)
+        m_defaults->setData(m_readingPositionsKey, ledger.encode());
+}
+
+void PDFViewerModel::recordCurrentScale() {
+    if (!m_pdfView)
+        return;
+    const double percentage = m_pdfView->scaleFactor() * 100.0;
+    // A working view never reports a scale outside 0.1 … 8.0; anything not
+    // representable is ignored rather than turned into a nonsense percentage.
+    if (!std::isfinite(percentage) || std::fabs(percentage) > double(std::numeric_limits<int>::max()))
+        return;
+    setZoomPercentage(int(std::round(percentage))); // std::round: halves away from zero
+}
+
+// --- persistence ----------------------------------------------------------------
+
+ReadingPositionLedger PDFViewerModel::readingPositions() const {
+    if (m_defaults) {
+        if (const std::optional<QByteArray> data = m_defaults->data(m_readingPositionsKey)) {
+            if (std::optional<ReadingPositionLedger> ledger = ReadingPositionLedger::decode(*data))
+                return *ledger;
+        }
+    }
+    return ReadingPositionLedger{};
+}
+
+void PDFViewerModel::loadPersistence() {
+    if (!m_defaults)
+        return;
+    const std::optional<QByteArray> data = m_defaults->data(m_recentDocumentsKey);
+    if (!data)
+        return;
+    std::optional<QList<RecentPDFDocument>> list = RecentPDFDocument::decodeList(*data);
+    if (!list)
+        return;
+    if (list->size() > kMaximumRecentDocuments)
+        list->resize(kMaximumRecentDocuments);
+    setRecentDocuments(*list);
+}
+
+void PDFViewerModel::saveRecentDocuments() {
+    if (!m_defaults)
+        return;
+    if (const std::optional<QByteArray> data = RecentPDFDocument::encodeList(m_recentDocuments))
+        m_defaults->setData(m_recentDocumentsKey, *data);
+}
+
+void PDFViewerModel::removeRecentDocument(const QUrl& location) {
+    loadPersistence();
+    const QString path = FileAccess::path(FileAccess::standardized(location));
+    QList<RecentPDFDocument> list = m_recentDocuments;
+    list.removeIf([&](const RecentPDFDocument& entry) { return entry.path == path; });
+    setRecentDocuments(list);
+    saveRecentDocuments();
+}
+
+// --- pages ----------------------------------------------------------------------
+
+void PDFViewerModel::goToPage(int number) {
+    if (!m_pdfView)
+        return;
+    const std::shared_ptr<PdfDocument> document = m_pdfView->document();
+    if (!document)
+        return;
+    const int count = document->pageCount();
+    const int target = (number < 2 || count < 1) ? 0 : std::min(number, count) - 1;
+    if (PdfPage* page = document->page(target))
+        m_pdfView->goToPage(page);
+}
+
+// --- the drawing view -----------------------------------------------------------
+
+std::unique_ptr<BlueprintPDFView> PDFViewerModel::makePDFView() {
+    return BlueprintPDFView::makeConfigured();
+}

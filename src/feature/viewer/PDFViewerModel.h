@@ -1,0 +1,248 @@
+#pragma once
+
+#include "feature/memory/RecentPDFDocument.h"
+#include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFSerialWorkGate.h"
+#include "platform/pdf/PdfSelection.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileAccess;
+class PdfDocument;
+class PdfPage;
+class PreferenceSuite;
+class RecentFilesRegistry;
+struct ReadingPositionLedger;
+class SystemAlert;
+class QWidget;
+struct PDFOpenOutcome;
+struct PDFSearchScan;
+struct PreparedPDFDocument;
+
+// The observable state of one viewer window: the document shown, its current
+// page and zoom, the status and error texts, the recent-documents list, the
+// text search and presentation mode, and the drawing view that renders it.
+//
+// Thread: main thread only; the only work done elsewhere (document
+// preparation, text scans) runs on PDFSerialWorkGate and comes back through
+// completions that check the model (QPointer) and its generation counters.
+//
+// Ownership: the model owns its drawing view (`pdfView`) and replaces it with a
+// fresh one whenever the document is closed; a window that shows the view must
+// follow pdfViewChanged. It shares the preference store with its facade and
+// holds the injected platform services.
+//
+// Observable properties notify on every write (as a declarative view expects);
+// "none" is an empty QUrl for `fileURL` and a null QString for `errorText`.
+class PDFViewerModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUrl fileURL READ fileURL NOTIFY fileURLChanged)
+    Q_PROPERTY(int pageIndex READ pageIndex NOTIFY pageIndexChanged)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
+    Q_PROPERTY(QList<RecentPDFDocument> recentDocuments READ recentDocuments NOTIFY recentDocumentsChanged)
+    Q_PROPERTY(int searchResultCount READ searchResultCount NOTIFY searchResultCountChanged)
+    Q_PROPERTY(int selectedSearchResult READ selectedSearchResult NOTIFY selectedSearchResultChanged)
+    Q_PROPERTY(int zoomPercentage READ zoomPercentage NOTIFY zoomPercentageChanged)
+    Q_PROPERTY(bool isPresentationMode READ isPresentationMode NOTIFY isPresentationModeChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY isSearchingChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(BlueprintPDFView* pdfView READ pdfView NOTIFY pdfViewChanged)
+
+public:
+    // Platform services the model uses; every member may be left empty and then
+    // falls back to the real service (fileAccess: a private instance; alert: the
+    // application's beep; recentFiles: the freedesktop recently-used list;
+    // openPanel: QFileDialog; isApplicationActive: QGuiApplication's state).
+    struct Services {
+        std::shared_ptr<FileAccess> fileAccess;
+        std::shared_ptr<SystemAlert> alert;
+        std::shared_ptr<RecentFilesRegistry> recentFiles;
+        // Modal open panel: the chosen file location, or an empty QUrl.
+        std::function<QUrl(QWidget* parent)> openPanel;
+        std::function<bool()> isApplicationActive;
+    };
+
+    PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QString recentDocumentsKey,
+                   QString readingPositionsKey, Services services = {}, QObject* parent = nullptr);
+    ~PDFViewerModel() override;
+
+    // --- observable state -----------------------------------------------------
+    QUrl fileURL() const { return m_fileURL; }
+    int pageIndex() const { return m_pageIndex; }
+    int pageCount() const { return m_pageCount; }
+    QList<RecentPDFDocument> recentDocuments() const { return m_recentDocuments; }
+    int searchResultCount() const { return m_searchResultCount; }
+    int selectedSearchResult() const { return m_selectedSearchResult; }
+    int zoomPercentage() const { return m_zoomPercentage; }
+    bool isPresentationMode() const { return m_isPresentationMode; }
+    bool isSearching() const { return m_isSearching; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    QString statusText() const { return m_statusText; }
+    QString errorText() const { return m_errorText; }
+    BlueprintPDFView* pdfView() const { return m_pdfView; }
+
+    // "PDF 浏览器" without a document, else the file name without its last extension.
+    QString documentTitle() const;
+    // "0" without results, else "{selected + 1} / {count}".
+    QString searchResultLabel() const;
+
+    // --- opening and closing ----------------------------------------------------
+    void choosePDF();
+    // Starts opening a file location; the outcome arrives later on the main thread.
+    void open(const QUrl& location);
+    void closeDocument();
+
+    // --- pages ------------------------------------------------------------------
+    // One-based page number; clamped into the document.
+    void goToPage(int number);
+
+    // --- zoom, fit, rotation ----------------------------------------------------
+    void zoomIn();
+    void zoomOut();
+    void actualSize();
+    void fitPage();
+    void rotateCurrentPageLeft();
+    void rotateCurrentPageRight();
+    void resetCurrentPageRotation();
+
+    // --- search -----------------------------------------------------------------
+    void searchTextDidChange();
+    void performSearch();
+    void clearSearch();
+    void selectPreviousSearchResult();
+    void selectNextSearchResult();
+    void showSelectedSearchResult();
+
+    // --- presentation -----------------------------------------------------------
+    void enterPresentationMode(bool toggleSystemFullScreen);
+    void exitPresentationMode(bool toggleSystemFullScreen);
+    void restoreReadingLayout();
+
+    // A new drawing view with the viewer's configuration (scale 0.1 … 8.0,
+    // automatic scaling, continuous single pages with 12-point page breaks).
+    static std::unique_ptr<BlueprintPDFView> makePDFView();
+
+    // --- read-only views of internal state (window code and tests) -----------
+    QString recentDocumentsKey() const { return m_recentDocumentsKey; }
+    QString readingPositionsKey() const { return m_readingPositionsKey; }
+    const QList<PdfSelection>& searchSelections() const { return m_searchSelections; }
+    QString activeSearchQuery() const { return m_activeSearchQuery; }
+    qint64 searchGeneration() const { return m_searchGeneration; }
+    quint64 presentationGeneration() const { return m_presentationGeneration; }
+    qint64 openGeneration() const { return m_openGeneration; }
+    bool isOpening() const { return m_openTask != nullptr; }
+    const QMap<int, int>& originalPageRotations() const { return m_originalPageRotations; }
+    QUrl securityScopedURL() const { return m_securityScopedURL; }
+    bool isAccessingSecurityScopedURL() const { return m_isAccessingSecurityScopedURL; }
+
+signals:
+    void fileURLChanged();
+    void pageIndexChanged();
+    void pageCountChanged();
+    void recentDocumentsChanged();
+    void searchResultCountChanged();
+    void selectedSearchResultChanged();
+    void zoomPercentageChanged();
+    void isPresentationModeChanged();
+    void isSearchingChanged();
+    void searchTextChanged();
+    void statusTextChanged();
+    void errorTextChanged();
+    void pdfViewChanged();
+
+private:
+    struct SearchHandOver;
+    static constexpr int kMaximumRecentDocuments = 10;
+
+    // Setters of the observable fields; each notifies.
+    void setFileURL(const QUrl& url);
+    void setPageIndex(int value);
+    void setPageCount(int value);
+    void setRecentDocuments(const QList<RecentPDFDocument>& list);
+    void setSearchResultCount(int value);
+    void setSelectedSearchResult(int value);
+    void setZoomPercentage(int value);
+    void setIsPresentationMode(bool value);
+    void setIsSearching(bool value);
+    void setStatusText(const QString& text);
+    void setErrorText(const QString& text);
+    void setPdfView(BlueprintPDFView* view);
+
+    // Persistence and tracking.
+    void loadPersistence();
+    void saveRecentDocuments();
+    void removeRecentDocument(const QUrl& location);
+    ReadingPositionLedger readingPositions() const;
+    void recordCurrentPage();
+    void recordCurrentScale();
+    void observePageChanges();
+    void removePageChangeObserver();
+
+    // Opening.
+    void completeOpen(const PDFOpenOutcome& outcome, const QUrl& location, bool didStartSecurityScope,
+                      qint64 generation, const PDFWorkCancellation& task);
+    void installPreparedDocument(const PreparedPDFDocument& prepared, const QUrl& location,
+                                 bool didStartSecurityScope);
+    void releaseSecurityScopedResource();
+    void reportFailure(const QString& message);
+
+    // Zoom, fit, rotation.
+    void setScaleWithinLimits(double scale);
+    bool fitCurrentPageInViewport();
+    void rotateCurrentPage(int degrees);
+    void rememberOriginalRotation(PdfPage* page, const PdfDocument& document);
+
+    // Search.
+    void handOverSearch(std::shared_ptr<SearchHandOver> state);
+    void finishSearch(const SearchHandOver& state);
+
+    // Presentation.
+    void applyLayout(bool presentation);
+    QWidget* viewWindow() const;
+    bool applicationIsActive() const;
+
+    // Fields, in their documented order.
+    QUrl m_fileURL;
+    int m_pageIndex = 0;
+    int m_pageCount = 0;
+    QList<RecentPDFDocument> m_recentDocuments;
+    int m_searchResultCount = 0;
+    int m_selectedSearchResult = 0;
+    int m_zoomPercentage = 100;
+    bool m_isPresentationMode = false;
+    bool m_isSearching = false;
+    QString m_searchText;
+    QString m_statusText;
+    QString m_errorText;
+    QPointer<BlueprintPDFView> m_pdfView;
+    std::shared_ptr<PreferenceSuite> m_defaults;
+    QString m_recentDocumentsKey;
+    QString m_readingPositionsKey;
+    QList<PdfSelection> m_searchSelections;
+    std::shared_ptr<PdfDocument> m_activeSearchDocument;
+    QString m_activeSearchQuery;
+    qint64 m_searchGeneration = 0;
+    quint64 m_presentationGeneration = 0;
+    PDFWorkCancellation m_searchTask;
+    qint64 m_openGeneration = 0;
+    PDFWorkCancellation m_openTask;
+    QMap<int, int> m_originalPageRotations;
+    QMetaObject::Connection m_pageChangeObserver;
+    QMetaObject::Connection m_scaleChangeObserver;
+    QUrl m_securityScopedURL;
+    bool m_isAccessingSecurityScopedURL = false;
+
+    Services m_services;
+};

@@ -1,0 +1,177 @@
+// Opening and closing documents: the quick checks on the main thread, the
+// preparation on the serial gate, the completion's staleness rules, installation
+// and the security-scoped access that travels with each request.
+
+#include "feature/memory/ReadingPositionLedger.h"
+#include "feature/memory/RecentPDFPolicy.h"
+#include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFDocumentPreparation.h"
+#include "feature/viewer/PDFViewerModel.h"
+#include "feature/viewer/PDFViewerTexts.h"
+#include "platform/FileAccess.h"
+#include "platform/RecentFilesRegistry.h"
+#include "platform/SystemAlert.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+
+void PDFViewerModel::choosePDF() {
+    QUrl chosen;
+    QWidget* parent = m_pdfView ? m_pdfView->window() : nullptr;
+    if (m_services.openPanel) {
+        chosen = m_services.openPanel(parent);
+    } else {
+        QFileDialog panel(parent, PDFViewerTexts::openPanelTitle());
+        panel.setFileMode(QFileDialog::ExistingFile);
+        panel.setMimeTypeFilters({QStringLiteral("application/pdf")});
+        panel.setAcceptMode(QFileDialog::AcceptOpen);
+        if (panel.exec() == QDialog::Accepted && !panel.selectedUrls().isEmpty())
+            chosen = panel.selectedUrls().constFirst();
+    }
+    if (!chosen.isEmpty())
+        open(chosen);
+}
+
+void PDFViewerModel::reportFailure(const QString& message) {
+    setErrorText(message);
+    setStatusText(message);
+    m_services.alert->beep();
+}
+
+void PDFViewerModel::open(const QUrl& location) {
+    const QUrl url = FileAccess::standardized(location);
+    if (!FileAccess::isFileLocation(url) ||
+        FileAccess::pathExtension(url).compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
+        reportFailure(PDFViewerTexts::onlyPDF());
+        return;
+    }
+    // Existence only: nothing that reads the file's contents runs here.
+    if (!FileAccess::fileExists(FileAccess::path(url))) {
+        removeRecentDocument(url);
+        reportFailure(PDFViewerTexts::fileMissing());
+        return;
+    }
+
+    clearSearch();
+    const qint64 generation = ++m_openGeneration;
+    if (m_openTask)
+        m_openTask->store(true);
+    const std::shared_ptr<FileAccess> fileAccess = m_services.fileAccess;
+    const bool didStartSecurityScope = fileAccess->startAccessingSecurityScopedResource(url);
+    setStatusText(PDFViewerTexts::opening(FileAccess::lastPathComponentWithoutExtension(url)));
+    setErrorText(QString());
+
+    const PDFWorkCancellation task = makePDFWorkCancellation();
+    m_openTask = task;
+    QPointer<PDFViewerModel> self(this);
+    PDFSerialWorkGate::shared().run<PDFOpenOutcome>(
+        task, [url](const std::atomic_bool& cancelled) { return preparePDFDocument(url, cancelled); },
+        [self, fileAccess, url, didStartSecurityScope, generation, task](PDFOpenOutcome outcome) {
+            if (!self) {
+                // The model is gone; the access this request started is still ours to end.
+                if (didStartSecurityScope)
+                    fileAccess->stopAccessingSecurityScopedResource(url);
+                return;
+            }
+            self->completeOpen(outcome, url, didStartSecurityScope, generation, task);
+        });
+}
+
+void PDFViewerModel::completeOpen(const PDFOpenOutcome& outcome, const QUrl& location,
+                                  bool didStartSecurityScope, qint64 generation,
+                                  const PDFWorkCancellation& task) {
+    if (task->load() || generation != m_openGeneration) {
+        // Superseded by a newer open or a close: end silently; `m_openTask`
+        // belongs to whoever superseded us.
+        if (didStartSecurityScope)
+            m_services.fileAccess->stopAccessingSecurityScopedResource(location);
+        return;
+    }
+    m_openTask.reset();
+    if (outcome.succeeded()) {
+        installPreparedDocument(*outcome.prepared, location, didStartSecurityScope);
+        return;
+    }
+    if (didStartSecurityScope)
+        m_services.fileAccess->stopAccessingSecurityScopedResource(location);
+    if (outcome.failure == PDFViewerTexts::openCancelled())
+        return;
+    reportFailure(outcome.failure);
+}
+
+void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared, const QUrl& location,
+                                             bool didStartSecurityScope) {
+    recordCurrentPage();
+    clearSearch();
+    releaseSecurityScopedResource();
+    m_securityScopedURL = location;
+    m_isAccessingSecurityScopedURL = didStartSecurityScope;
+    setFileURL(location);
+    if (!m_pdfView) {
+        // A window deleted the view it had adopted; the model always needs one.
+        setPdfView(makePDFView().release());
+        observePageChanges();
+    }
+    m_pdfView->setDocument(prepared.document);
+    setPageCount(prepared.pageCount);
+    m_originalPageRotations.clear();
+
+    loadPersistence();
+    const std::optional<QByteArray> bookmark =
+        m_services.fileAccess->bookmarkData(FileAccess::standardized(location));
+    setRecentDocuments(RecentPDFPolicy::updating(m_recentDocuments, location, bookmark,
+                                                 QDateTime::currentDateTimeUtc(), kMaximumRecentDocuments));
+    saveRecentDocuments();
+
+    int target = 0;
+    if (m_pageCount >= 1) {
+        if (const std::optional<qint64> stored = readingPositions().pageIndex(location))
+            target = int(std::clamp<qint64>(*stored, 0, m_pageCount - 1));
+    }
+    if (PdfPage* page = prepared.document->page(target))
+        m_pdfView->goToPage(page);
+    recordCurrentPage();
+
+    m_pdfView->setAutoScales(true);
+    recordCurrentScale();
+
+    setStatusText(PDFViewerTexts::opened(documentTitle()));
+    setErrorText(QString());
+
+    m_services.recentFiles->noteRecentDocument(location);
+}
+
+void PDFViewerModel::releaseSecurityScopedResource() {
+    if (m_isAccessingSecurityScopedURL && !m_securityScopedURL.isEmpty())
+        m_services.fileAccess->stopAccessingSecurityScopedResource(m_securityScopedURL);
+    m_securityScopedURL = QUrl();
+    m_isAccessingSecurityScopedURL = false;
+}
+
+void PDFViewerModel::closeDocument() {
+    ++m_openGeneration;
+    if (m_openTask)
+        m_openTask->store(true);
+    m_openTask.reset();
+    recordCurrentPage();
+    clearSearch();
+
+    removePageChangeObserver();
+    BlueprintPDFView* old = m_pdfView;
+    setPdfView(makePDFView().release()); // owned, like the first one
+    // Deleted later, not now: a close may be triggered from inside one of the
+    // old view's own event handlers.
+    if (old)
+        old->deleteLater();
+    observePageChanges();
+
+    setFileURL(QUrl());
+    setPageIndex(0);
+    setPageCount(0);
+    setZoomPercentage(100);
+    m_originalPageRotations.clear();
+    setIsPresentationMode(false);
+    releaseSecurityScopedResource();
+    setStatusText(PDFViewerTexts::idle());
+}
