@@ -88,6 +88,11 @@ int openDocument(fz_context* ctx, const char* path, OpenedDocument* out) {
             status = OpenLocked;
         } else {
             int count = pdf_count_pages(ctx, pdoc);
+            // /Count is the file's own claim. Every page is an object of its
+            // own, so more pages than objects is a lie; trusting it would size
+            // the page tables (and the adapter's page list) by the lie.
+            if (count > pdf_xref_len(ctx, pdoc))
+                count = -1;
             if (count > 0) {
                 pdf_load_page_tree(ctx, pdoc);
                 treeLoaded = 1;

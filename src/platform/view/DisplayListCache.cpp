@@ -66,7 +66,8 @@ void DisplayListCache::setNearRange(int client, int first, int last) {
         if (!isNear(page))
             cookie->cancel();
     }
-    trim();
+    // No trimming here: dropping a display list releases engine memory under
+    // the engine's locks, which belongs on a worker (the next acquire trims).
 }
 
 void DisplayListCache::cancelAll() {

@@ -52,14 +52,17 @@ QList<QRect> tilesCovering(const QRect& area, const QSize& pageSize) {
     return tiles;
 }
 
-void drawPaper(QPainter& p, const QRectF& paper) {
+// The shadow is two soft strips along the right and bottom edges, never a
+// blended rectangle under the whole page (that would cost a full-viewport
+// blend on every paint).
+void drawPaperShadow(QPainter& p, const QRectF& paper) {
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 28));
-    p.drawRect(paper.translated(1.5, 2.5).adjusted(-1, -1, 1, 1));
-    p.setBrush(QColor(0, 0, 0, 40));
-    p.drawRect(paper.translated(1, 1.5));
-    p.setBrush(Qt::white);
-    p.drawRect(paper);
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawRect(QRectF(paper.right(), paper.top() + 2, 2, paper.height()));
+    p.drawRect(QRectF(paper.left() + 2, paper.bottom(), paper.width() - 2, 2));
+    p.setBrush(QColor(0, 0, 0, 20));
+    p.drawRect(QRectF(paper.right() + 2, paper.top() + 3, 1.5, paper.height()));
+    p.drawRect(QRectF(paper.left() + 3, paper.bottom() + 2, paper.width() - 1, 1.5));
 }
 
 void drawPaperEdge(QPainter& p, const QRectF& paper) {
@@ -112,7 +115,10 @@ void PdfView::paintEvent(QPaintEvent* event) {
         if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
             continue;
         p.save();
-        drawPaper(p, g.paper);
+        drawPaperShadow(p, g.paper);
+        const QRectF paperOnScreen = g.paper.intersected(QRectF(event->rect()));
+        if (m_scheduler->hasFailed(i))
+            p.fillRect(paperOnScreen, Qt::white);
         if (!m_scheduler->hasFailed(i)) {
             p.setClipRect(g.paper.intersected(QRectF(event->rect())));
             const QList<QRect> tiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
@@ -123,6 +129,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
             }
             if (missing) {
                 allSharp = false;
+                p.fillRect(paperOnScreen, Qt::white);
                 // Stand-ins are drawn without filtering: they are on screen for
                 // a moment, and filtering a viewport of scaled images would
                 // stall the main thread.

@@ -1,0 +1,169 @@
+#include "CorruptPdfs.h"
+#include "PdfFixtures.h"
+#include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfGeometry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+// Every hostile file goes through what the viewer does with a file: load,
+// page boxes, a display list, a small tile render and the page text. Each
+// file runs on a worker thread under a deadline, so a hang fails the case
+// instead of stalling the run; a crash takes the whole test down, naming the
+// case in the log.
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 6;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSlowdown = 6;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// Per file, for everything below together.
+constexpr std::chrono::seconds kBound{10 * kSlowdown};
+// Pages probed per file: the first few and the last.
+constexpr int kPagesProbed = 3;
+
+// The cookie of the engine call running now, so the watchdog can cancel it.
+struct Watch {
+    std::mutex mutex;
+    std::shared_ptr<PdfCookie> cookie;
+
+    std::shared_ptr<PdfCookie> fresh() {
+        std::lock_guard lock(mutex);
+        cookie = std::make_shared<PdfCookie>();
+        return cookie;
+    }
+    void cancel() {
+        std::lock_guard lock(mutex);
+        if (cookie)
+            cookie->cancel();
+    }
+};
+
+bool sideInRange(double v) {
+    return v >= PdfGeometry::kMinPageSide && v <= PdfGeometry::kMaxPageSide;
+}
+
+// Returns what went wrong (empty when the file was handled soundly).
+QString probe(const QString& path, Watch* watch, int* pagesOut) {
+    const PdfLoadResult loaded = PdfDocument::load(path);
+    if (!loaded.ok()) {
+        if (loaded.error != PdfLoadError::Unreadable && loaded.error != PdfLoadError::Locked)
+            return QStringLiteral("failed load reported without an error");
+        return {};
+    }
+    const PdfDocument& doc = *loaded.document;
+    *pagesOut = doc.pageCount();
+    if (doc.pageCount() < 0)
+        return QStringLiteral("negative page count");
+    QList<int> indices;
+    for (int i = 0; i < std::min(kPagesProbed, doc.pageCount()); ++i)
+        indices.append(i);
+    if (doc.pageCount() > kPagesProbed)
+        indices.append(doc.pageCount() - 1);
+    for (int i : indices) {
+        PdfPage* page = doc.page(i);
+        if (!page)
+            return QStringLiteral("page %1 missing").arg(i);
+        for (PdfDisplayBox which : {PdfDisplayBox::Crop, PdfDisplayBox::Media}) {
+            const QRectF box = page->boundsForBox(which);
+            if (!PdfGeometry::isUsableBox(box) || !sideInRange(box.width()) || !sideInRange(box.height()))
+                return QStringLiteral("page %1 has an unusable box").arg(i);
+        }
+        if (page->rotation() % 90 != 0 || page->rotation() < 0 || page->rotation() >= 360)
+            return QStringLiteral("page %1 has rotation %2").arg(i).arg(page->rotation());
+        const PdfDisplayList list = doc.buildDisplayList(i, watch->fresh().get());
+        if (!list.isNull()) {
+            for (int rotation : {0, 90}) {
+                const QRect tile(0, 0, 48, 48);
+                const QImage image =
+                    renderTile(list, PdfDisplayBox::Crop, 0.05, rotation, tile, watch->fresh().get());
+                if (!image.isNull() && image.size() != tile.size())
+                    return QStringLiteral("page %1 tile has the wrong size").arg(i);
+            }
+        }
+        const QString text = page->text(watch->fresh().get());
+        if (!text.isNull() && !text.isEmpty())
+            (void)page->rangeOfString(text.left(3), true, PdfTextRange{0, int(text.size())});
+    }
+    return {};
+}
+
+} // namespace
+
+class TestCorruptPdfs : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_files = 0;
+    int m_loaded = 0;
+
+private slots:
+    void engineSurvivesHostileFiles_data();
+    void engineSurvivesHostileFiles();
+    void cleanupTestCase();
+};
+
+void TestCorruptPdfs::engineSurvivesHostileFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QString source = m_dir.filePath(QStringLiteral("source.pdf"));
+    QVERIFY(PdfFixtures::writeTextPages(
+        source, 3, PdfFixtures::kA4, [](int i) { return QStringLiteral("第 %1 页 Page text").arg(i + 1); }));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray valid = file.readAll();
+    QVERIFY(PdfDocument::load(source).ok()); // the mutations start from a sound file
+    for (const CorruptPdfs::Case& c : CorruptPdfs::all(valid))
+        QTest::newRow(qPrintable(c.name)) << c.bytes;
+}
+
+void TestCorruptPdfs::engineSurvivesHostileFiles() {
+    QFETCH(QByteArray, bytes);
+    const QString path = m_dir.filePath(QStringLiteral("case.pdf"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    auto watch = std::make_shared<Watch>();
+    auto pages = std::make_shared<int>(-1);
+    std::packaged_task<QString()> task(
+        [path, watch, pages] { return probe(path, watch.get(), pages.get()); });
+    std::future<QString> result = task.get_future();
+    std::thread worker(std::move(task));
+    if (result.wait_for(kBound) != std::future_status::ready) {
+        watch->cancel();
+        if (result.wait_for(std::chrono::seconds(10 * kSlowdown)) != std::future_status::ready)
+            qFatal("hang: %s did not finish even after cancelling", QTest::currentDataTag());
+        worker.join();
+        QFAIL("took longer than the bound (finished only when cancelled)");
+    }
+    worker.join();
+    const QString problem = result.get();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    ++m_files;
+    if (*pages >= 0)
+        ++m_loaded;
+}
+
+void TestCorruptPdfs::cleanupTestCase() {
+    qInfo("%d hostile files handled, %d of them opened (repaired or harmless)", m_files, m_loaded);
+}
+
+QTEST_MAIN(TestCorruptPdfs)
+#include "tst_corrupt_pdfs.moc"
