@@ -119,6 +119,10 @@ void measureEngine(const BenchFiles& files, Report& report, QTextStream& log) {
     });
     report.add({QStringLiteral("dense A0 first stand-in: list + 10 % preview (engine)"), oursPreview,
                 QStringLiteral("ms"), 0, 300, true});
+    const double previewAlone = medianOf(
+        3, [&] { return timeMs([&] { renderPage(a0List, PdfDisplayBox::Crop, previewScale, 0); }); });
+    report.add(
+        {QStringLiteral("dense A0: 10 % preview alone, list ready"), previewAlone, QStringLiteral("ms")});
 
     const QRect deep = centredViewport(PdfGeometry::deviceRect(a0Box, 0, 8.0));
     const double ours800 = medianOf(3, [&] { return timeMs([&] { renderRegionTiled(a0List, 8.0, deep); }); });

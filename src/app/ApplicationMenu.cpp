@@ -44,9 +44,11 @@ QMenuBar* makeMenuBar(QWidget* window, const Actions& actions) {
     QMenu* application = bar->addMenu(QStringLiteral("PDF 浏览器"));
     application->setObjectName(QStringLiteral("pdf-menu-application"));
     addItem(application, QStringLiteral("检查更新…"), QKeySequence(), actions.checkForUpdates);
-    addItem(application, QStringLiteral("阅读快捷键…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), actions.showSettings);
+    addItem(application, QStringLiteral("阅读快捷键…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+            actions.showSettings);
     application->addSeparator();
-    addItem(application, QStringLiteral("退出 PDF 浏览器"), QKeySequence(Qt::CTRL | Qt::Key_Q), actions.terminate);
+    addItem(application, QStringLiteral("退出 PDF 浏览器"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+            actions.terminate);
 
     QMenu* file = bar->addMenu(QStringLiteral("文件"));
     file->setObjectName(QStringLiteral("pdf-menu-file"));
@@ -61,7 +63,8 @@ QMenuBar* makeMenuBar(QWidget* window, const Actions& actions) {
     edit->setObjectName(QStringLiteral("pdf-menu-edit"));
     addItem(edit, QStringLiteral("复制"), QKeySequence(Qt::CTRL | Qt::Key_C), [] { sendToFocus("copy"); });
     addItem(edit, QStringLiteral("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V), [] { sendToFocus("paste"); });
-    addItem(edit, QStringLiteral("全选"), QKeySequence(Qt::CTRL | Qt::Key_A), [] { sendToFocus("selectAll"); });
+    addItem(edit, QStringLiteral("全选"), QKeySequence(Qt::CTRL | Qt::Key_A),
+            [] { sendToFocus("selectAll"); });
     return bar;
 }
 

@@ -32,6 +32,7 @@ private slots:
     void lockedVersusOpenEncryption();
     void rotationStartsFromFileAndNormalises();
     void twentyThousandPagesLoadFast();
+    void paddedFileKeepsItsPages();
     void textHasUtf16Indices();
     void supplementaryCharactersTakeTwoUnits();
     void searchWithinRange();
@@ -171,6 +172,20 @@ void TestPdfDocument::twentyThousandPagesLoadFast() {
     QVERIFY2(ms < 1000, qPrintable(QStringLiteral("loading took %1 ms of CPU").arg(ms)));
     qDebug("20,000 pages loaded in %lld ms of CPU", ms);
     QCOMPARE(loaded.document->page(19999)->text(), QStringLiteral("Page\n"));
+}
+
+// Size-limit fixtures pad a real document to an exact byte count; the
+// padding must not change what the document is.
+void TestPdfDocument::paddedFileKeepsItsPages() {
+    QVERIFY(writeManyPages(path("pad.pdf"), 20001));
+    const qint64 target = QFileInfo(path("pad.pdf")).size() + 3 * 1024 * 1024 + 1;
+    QVERIFY(padToSize(path("pad.pdf"), target));
+    QCOMPARE(QFileInfo(path("pad.pdf")).size(), target);
+    QVERIFY(!padToSize(path("pad.pdf"), target - 1));
+    const PdfLoadResult loaded = PdfDocument::load(path("pad.pdf"));
+    QVERIFY(loaded.ok());
+    QCOMPARE(loaded.document->pageCount(), 20001);
+    QVERIFY(!loaded.document->wasRepaired());
 }
 
 void TestPdfDocument::textHasUtf16Indices() {

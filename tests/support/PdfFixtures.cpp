@@ -135,26 +135,41 @@ bool writeZeroPages(const QString& path) {
 
 bool padToSize(const QString& path, qint64 bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+    if (!file.open(QIODevice::ReadWrite))
         return false;
-    qint64 missing = bytes - file.size();
+    const qint64 size = file.size();
+    qint64 missing = bytes - size;
     if (missing < 0)
         return false;
     if (missing == 0)
         return true;
-    // A comment line ("%" ... "\n") that readers skip; one byte may be a bare newline.
-    const qint64 chunk = 1 << 20;
-    QByteArray block(chunk, ' ');
-    if (missing >= 2) {
+    // Readers look for "startxref" near the end of the file: after a large
+    // padding, repeat the file's own pointer to its cross-reference table so
+    // the padded file still opens without repair.
+    file.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray tail = file.read(1024);
+    const qsizetype at = tail.lastIndexOf("startxref");
+    QByteArray trailer = "\n";
+    if (at >= 0) {
+        const QByteArray offset = tail.mid(at + 9).simplified().split(' ').value(0);
+        const QByteArray repeated = "\nstartxref\n" + offset + "\n%%EOF\n";
+        if (repeated.size() + 1 <= missing)
+            trailer = repeated;
+    }
+    file.seek(size);
+    // A comment ("%" then spaces) that readers skip, then the trailer.
+    missing -= trailer.size();
+    if (missing > 0) {
         file.write("%");
-        missing -= 1;
-        while (missing > 1) {
-            const qint64 n = std::min(chunk, missing - 1);
+        --missing;
+        const QByteArray block(1 << 20, ' ');
+        while (missing > 0) {
+            const qint64 n = std::min<qint64>(block.size(), missing);
             file.write(block.constData(), n);
             missing -= n;
         }
     }
-    file.write("\n");
+    file.write(trailer);
     return file.flush() && file.size() == bytes;
 }
 

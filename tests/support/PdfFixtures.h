@@ -62,8 +62,9 @@ bool encrypt(const QString& input, const QString& output, const QString& userPas
 // A valid PDF without any page.
 bool writeZeroPages(const QString& path);
 
-// Appends comment bytes after the end of the file until it is exactly
-// `bytes` long (readers ignore them). False when the file is already larger.
+// Appends a comment after the end of the file, and a repeat of the file's
+// "startxref" pointer, until it is exactly `bytes` long; the file still opens
+// without repair. False when the file is already larger.
 bool padToSize(const QString& path, qint64 bytes);
 // `bytes` bytes of deterministic noise that is not a PDF.
 bool writeGarbage(const QString& path, qint64 bytes = 4096);

@@ -226,8 +226,8 @@ fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect
     return text;
 }
 
-int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, unsigned char* samples,
-             fz_cookie* cookie) {
+int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int alpha, int stride,
+             unsigned char* samples, fz_cookie* cookie) {
     fz_pixmap* pix = NULL;
     fz_device* dev = NULL;
     int ok = 1;
@@ -235,7 +235,10 @@ int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbo
     fz_var(dev);
     fz_var(ok);
     fz_try(ctx) {
-        pix = fz_new_pixmap_with_bbox_and_data(ctx, fz_device_bgr(ctx), bbox, NULL, 1, samples);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bbox.x1 - bbox.x0, bbox.y1 - bbox.y0, NULL,
+                                      alpha, stride, samples);
+        pix->x = bbox.x0;
+        pix->y = bbox.y0;
         fz_clear_pixmap_with_value(ctx, pix, 255);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bbox), cookie);

@@ -46,9 +46,10 @@ fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rec
 // Extracts the page's structured text in page space. nullptr on error or cancellation.
 fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie);
 
-// Draws `list` through `ctm` into the BGRA buffer `samples` that covers
-// `bbox` (stride = 4 * width), on white. Returns 0 on error or cancellation.
-int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, unsigned char* samples,
-             fz_cookie* cookie);
+// Draws `list` through `ctm` into the BGR (alpha = 0) or BGRA (alpha = 1)
+// buffer `samples` that covers `bbox` with `stride` bytes per row, on white.
+// Returns 0 on error or cancellation.
+int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int alpha, int stride,
+             unsigned char* samples, fz_cookie* cookie);
 
 } // namespace mupdf_glue

@@ -49,6 +49,8 @@ QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
     fz_context* ctx = threadContext();
     if (!ctx)
         return {};
+    // BGRA in memory is Format_RGB32 on little-endian machines: the view
+    // paints it without conversion. The paper is opaque, so alpha stays 255.
     QImage image(tile.size(), QImage::Format_RGB32);
     if (image.isNull())
         return {};
@@ -56,7 +58,8 @@ QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
     const fz_matrix ctm = fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()),
                                          float(t.dx()), float(t.dy()));
     const fz_irect bbox{tile.left(), tile.top(), tile.left() + tile.width(), tile.top() + tile.height()};
-    if (!drawList(ctx, list.d()->list, ctm, bbox, image.bits(), cookie ? &cookie->d()->cookie : nullptr))
+    if (!drawList(ctx, list.d()->list, ctm, bbox, 1, int(image.bytesPerLine()), image.bits(),
+                  cookie ? &cookie->d()->cookie : nullptr))
         return {};
     return image;
 }

@@ -1,0 +1,304 @@
+#include "app/PDFApplication.h"
+
+#include "app/ApplicationMenu.h"
+#include "app/ApplicationUpdater.h"
+#include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PlatformWindow.h"
+#include "platform/PreferenceSuite.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace {
+
+// The desktop's wording for a file that may not be read.
+const QString readNoPermissionMessage = QStringLiteral("未能打开文件，因为您没有查看它的权限。");
+
+std::shared_ptr<PreferenceSuite> openPreferenceSuite(const QString& suiteName) {
+    const QFileInfo file(PreferenceSuite::filePathForSuite(suiteName));
+    if (file.exists() && (!file.isFile() || !file.isReadable()))
+        return nullptr;
+    return PreferenceSuite::open(suiteName);
+}
+
+QList<QUrl> runOpenPanel(QWidget* parent) {
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("打开"), QString(),
+                                                            QStringLiteral("PDF 文档 (*.pdf *.PDF)"));
+    QList<QUrl> locations;
+    for (const QString& path : paths)
+        locations.append(QUrl::fromLocalFile(path));
+    return locations;
+}
+
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& message) {
+    QMessageBox box(icon, QStringLiteral("PDF 浏览器"), message, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+QUrl standardized(const QUrl& location) {
+    return location.isLocalFile() ? QUrl::fromLocalFile(QDir::cleanPath(location.toLocalFile())) : location;
+}
+
+void centre(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->setGeometry(frame);
+}
+
+// Keeps a window and the facade its view observes alive until the close
+// notification that is running is over, then deletes the window first.
+void releaseLater(QObject* context, PlatformWindow* window, std::shared_ptr<FolvixPDFFeatureFacade> facade) {
+    QPointer<PlatformWindow> weakWindow(window);
+    QMetaObject::invokeMethod(
+        context,
+        [weakWindow, facade = std::move(facade)]() mutable {
+            delete weakWindow.data();
+            facade.reset();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+PDFApplication::PDFApplication(const QString& hostBundleIdentifier, std::optional<QString> version,
+                               Services services, QObject* parent)
+    : QObject(parent), m_namespace(hostBundleIdentifier, featureIdentifier.toString()),
+      m_version(std::move(version)), m_services(std::move(services)),
+      m_notifications(std::make_unique<NotificationCenter>()) {
+    if (!m_services.openPreferences)
+        m_services.openPreferences = openPreferenceSuite;
+    if (!m_services.openPanel)
+        m_services.openPanel = runOpenPanel;
+    if (!m_services.presentError)
+        m_services.presentError = [](QWidget* parent, const QString& message) {
+            showMessage(parent, QMessageBox::Warning, message);
+        };
+    if (!m_services.presentInformation)
+        m_services.presentInformation = [](QWidget* parent, const QString& message) {
+            showMessage(parent, QMessageBox::Information, message);
+        };
+    if (!m_services.terminate)
+        m_services.terminate = [] { QCoreApplication::quit(); };
+}
+
+PDFApplication::~PDFApplication() {
+    // Windows go before the facades whose models their views observe.
+    delete m_settings.data();
+    m_settingsReader.reset();
+    m_readers.clear();
+}
+
+void PDFApplication::applicationWillFinishLaunching() {
+    if (m_updater)
+        return;
+    m_updater = new ApplicationUpdater(m_version.value_or(QString()), configuredUpdateFeed(), this);
+    connect(m_updater, &ApplicationUpdater::checkFinished, this,
+            [this](const ApplicationUpdater::Report& report) {
+                m_services.presentInformation(activeWindow(), report.text());
+            });
+    m_updater->start();
+}
+
+QUrl PDFApplication::configuredUpdateFeed() {
+    const auto suite = m_services.openPreferences(m_namespace.preferencesSuiteName());
+    if (!suite)
+        return {};
+    const auto bytes = suite->data(updateFeedKey.toString());
+    if (!bytes)
+        return {};
+    // A JSON text; wrapped in an array so that a bare JSON string parses.
+    const QJsonDocument document = QJsonDocument::fromJson("[" + *bytes + "]");
+    if (!document.isArray() || document.array().size() != 1 || !document.array().at(0).isString())
+        return {};
+    return QUrl(document.array().at(0).toString(), QUrl::StrictMode);
+}
+
+void PDFApplication::applicationOpenUntitledFile() {
+    present();
+}
+
+void PDFApplication::applicationShouldHandleReopen() {
+    present();
+}
+
+void PDFApplication::open(const QList<OpenRequestItem>& requests) {
+    for (const OpenRequestItem& request : requests) {
+        if (request.kind == OpenRequestItem::Kind::File)
+            present(QUrl::fromLocalFile(request.path));
+        else
+            showSettings();
+    }
+    bringToFront();
+}
+
+void PDFApplication::applicationWillTerminate() {
+    for (const Reader& reader : m_readers)
+        reader.second->closeDocument();
+}
+
+void PDFApplication::checkForUpdates() {
+    if (m_updater)
+        m_updater->checkForUpdates();
+}
+
+std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
+    const QString suite = m_namespace.preferencesSuiteName();
+    const auto defaults = m_services.openPreferences(suite);
+    if (!defaults) {
+        m_services.presentError(activeWindow(), readNoPermissionMessage);
+        return nullptr;
+    }
+    const FolvixPDFFeatureConfiguration configuration(FolvixPDFReleaseChannel::stable, m_namespace,
+                                                      FolvixPDFDefaultAssociationPolicy::disabled, m_version,
+                                                      std::nullopt);
+    const FolvixPDFPreferences preferences(suite, defaults);
+    const FolvixPDFFeatureFacade* partner = m_settingsReader    ? m_settingsReader.get()
+                                            : m_readers.empty() ? nullptr
+                                                                : m_readers.front().second.get();
+    auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, partner);
+    if (auto* error = std::get_if<FolvixPDFFeatureConfigurationError>(&creation)) {
+        m_services.presentError(activeWindow(), error->errorDescription());
+        return nullptr;
+    }
+    auto facade = std::get<std::shared_ptr<FolvixPDFFeatureFacade>>(std::move(creation));
+    QPointer<PDFApplication> weak(this);
+    facade->setOpenShortcutManagerHandler([weak] {
+        if (weak)
+            weak->showSettings();
+    });
+    return facade;
+}
+
+void PDFApplication::present(const QUrl& requested) {
+    const QUrl location = standardized(requested);
+    for (const Reader& reader : m_readers) {
+        FolvixPDFFeatureFacade& facade = *reader.second;
+        if (location.isEmpty() || facade.documentURL() == location ||
+            !facade.isOpeningOrDisplayingDocument()) {
+            if (!location.isEmpty() && facade.documentURL() != location)
+                facade.openDocument(location);
+            if (reader.first) {
+                reader.first->present();
+                m_lastPresented = reader.first;
+            }
+            return;
+        }
+    }
+    auto facade = newReader();
+    if (!facade)
+        return;
+    PlatformWindow* window = facade->showWindow(location);
+    installMenu(window);
+    m_readers.emplace_back(window, std::move(facade));
+    m_lastPresented = window;
+}
+
+void PDFApplication::openFile() {
+    const QList<QUrl> chosen = m_services.openPanel(activeWindow());
+    for (const QUrl& location : chosen)
+        present(location);
+}
+
+void PDFApplication::showSettings() {
+    if (m_settings) {
+        m_settings->present();
+        m_lastPresented = m_settings;
+        return;
+    }
+    std::shared_ptr<FolvixPDFFeatureFacade> reader =
+        m_readers.empty() ? newReader() : m_readers.front().second;
+    if (!reader)
+        return;
+
+    auto* window = new PlatformWindow;
+    window->setObjectName(QStringLiteral("pdf-settings-window"));
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    window->setWindowTitle(QStringLiteral("PDF 阅读快捷键"));
+    window->setCentralWidget(reader->makeShortcutSettingsView(false));
+    window->resize(settingsWindowContentSize);
+    centre(window);
+    installMenu(window);
+
+    m_settingsReader = std::move(reader);
+    m_settings = window;
+    window->present();
+    m_lastPresented = window;
+}
+
+void PDFApplication::installMenu(PlatformWindow* window) {
+    if (!window || window->menuWidget())
+        return;
+    QPointer<PDFApplication> weak(this);
+    ApplicationMenu::Actions actions;
+    actions.checkForUpdates = [weak] {
+        if (weak)
+            weak->checkForUpdates();
+    };
+    actions.showSettings = [weak] {
+        if (weak)
+            weak->showSettings();
+    };
+    actions.terminate = [weak] {
+        if (weak)
+            weak->m_services.terminate();
+    };
+    actions.openFile = [weak] {
+        if (weak)
+            weak->openFile();
+    };
+    window->setMenuBar(ApplicationMenu::makeMenuBar(window, actions));
+    connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
+}
+
+void PDFApplication::windowWillClose(PlatformWindow* window) {
+    if (!window)
+        return;
+    if (window == m_settings) {
+        // Both stay alive until this close notification is over.
+        window->disconnect(this);
+        releaseLater(this, window, std::move(m_settingsReader));
+        m_settings = nullptr;
+    }
+    for (auto it = m_readers.begin(); it != m_readers.end(); ++it) {
+        if (it->first == window) {
+            std::shared_ptr<FolvixPDFFeatureFacade> facade = std::move(it->second);
+            m_readers.erase(it);
+            facade->closeDocument();
+            releaseLater(this, nullptr, std::move(facade));
+            break;
+        }
+    }
+}
+
+QWidget* PDFApplication::activeWindow() const {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_lastPresented.data();
+}
+
+void PDFApplication::bringToFront() {
+    PlatformWindow* window = m_lastPresented;
+    if (!window || !window->isVisible()) {
+        window = m_settings;
+        for (const Reader& reader : m_readers) {
+            if (reader.first && reader.first->isVisible()) {
+                window = reader.first;
+                break;
+            }
+        }
+    }
+    if (window)
+        window->present();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/OpenRequest.h"
+#include "feature/embedding/FolvixPDFFeatureConfiguration.h"
+#include "platform/PlatformWindow.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class ApplicationUpdater;
+class FolvixPDFFeatureFacade;
+class NotificationCenter;
+class PlatformWindow;
+class PreferenceSuite;
+class QWidget;
+
+// The application shell: keeps one viewer facade per reader window, routes
+// documents and the settings link to readers, shows the shortcut settings
+// window, closes documents when windows close or the application ends, and
+// starts the update checker. Every facade is configured as the stable channel
+// of the host whose bundle identifier names the preference suite
+// ("{bundle id}.feature.folvix-pdf").
+//
+// Thread: main thread. Ownership: owns the facades (which own their windows),
+// the settings window, the updater and the notification centre; outlives them.
+class PDFApplication : public QObject {
+    Q_OBJECT
+public:
+    // Seams to the desktop; each empty member falls back to the real service.
+    struct Services {
+        // The preference store of a suite, or null when it cannot be opened.
+        std::function<std::shared_ptr<PreferenceSuite>(const QString& suiteName)> openPreferences;
+        // Modal open panel for PDFs with multiple selection: the chosen files in
+        // order; empty when dismissed.
+        std::function<QList<QUrl>(QWidget* parent)> openPanel;
+        // Standard error presentation.
+        std::function<void(QWidget* parent, const QString& message)> presentError;
+        // Informational message (update reports).
+        std::function<void(QWidget* parent, const QString& message)> presentInformation;
+        // Ends the application (the menu's quit command).
+        std::function<void()> terminate;
+    };
+
+    using Reader = std::pair<QPointer<PlatformWindow>, std::shared_ptr<FolvixPDFFeatureFacade>>;
+
+    static constexpr QStringView featureIdentifier = u"folvix-pdf";
+    // Key of the update feed location in the shell's preference suite: a JSON
+    // text holding an https:// or file:// URL. Absent by default.
+    static constexpr QStringView updateFeedKey = u"folvix-pdf.update-feed-v1";
+
+    PDFApplication(const QString& hostBundleIdentifier, std::optional<QString> version,
+                   Services services = {}, QObject* parent = nullptr);
+    ~PDFApplication() override;
+
+    // --- what the desktop calls -------------------------------------------------
+    // Starts the updater and prepares the menu.
+    void applicationWillFinishLaunching();
+    void applicationOpenUntitledFile();
+    void applicationShouldHandleReopen();
+    // Handles each request in order (files are presented, the settings link
+    // shows the settings window), then brings the application to the front.
+    void open(const QList<OpenRequestItem>& requests);
+    // Closes every reader's document (each records its reading position first).
+    void applicationWillTerminate();
+
+    // --- menu actions -----------------------------------------------------------
+    void openFile();
+    void showSettings();
+    void checkForUpdates();
+
+    // --- internal operations, public for the host's tests -----------------------
+    std::shared_ptr<FolvixPDFFeatureFacade> newReader();
+    void present(const QUrl& location = QUrl());
+
+    const FolvixPDFStorageNamespace& storageNamespace() const { return m_namespace; }
+    // In the order they were entered; "the first reader" is the first of them.
+    const std::vector<Reader>& readers() const { return m_readers; }
+    PlatformWindow* settingsWindow() const { return m_settings; }
+    FolvixPDFFeatureFacade* settingsReader() const { return m_settingsReader.get(); }
+    ApplicationUpdater* updater() const { return m_updater; }
+    NotificationCenter& notifications() const { return *m_notifications; }
+
+    static constexpr QSize settingsWindowContentSize{740, 540};
+
+private:
+    void windowWillClose(PlatformWindow* window);
+    void installMenu(PlatformWindow* window);
+    QWidget* activeWindow() const;
+    QUrl configuredUpdateFeed();
+    void bringToFront();
+
+    FolvixPDFStorageNamespace m_namespace;
+    std::optional<QString> m_version;
+    Services m_services;
+    std::unique_ptr<NotificationCenter> m_notifications;
+    std::vector<Reader> m_readers;
+    ApplicationUpdater* m_updater = nullptr;
+    std::shared_ptr<FolvixPDFFeatureFacade> m_settingsReader;
+    QPointer<PlatformWindow> m_settings;
+    QPointer<PlatformWindow> m_lastPresented;
+};

@@ -1,0 +1,238 @@
+#include "feature/embedding/FolvixPDFFeatureFacade.h"
+
+#include "feature/embedding/FolvixPDFFeatureViews.h"
+#include "feature/embedding/PDFApplicationVersion.h"
+#include "feature/shortcuts/PDFViewerShortcut.h"
+#include "feature/shortcuts/PDFViewerShortcutStore.h"
+#include "feature/ui/PDFPalette.h"
+#include "feature/viewer/PDFViewerModel.h"
+#include "platform/PlatformWindow.h"
+#include "platform/WindowFrameAutosave.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+// Keeps the accent tint of a window's content in step with the appearance.
+class AccentTint : public QObject {
+public:
+    explicit AccentTint(QWidget* window) : QObject(window), m_window(window) {
+        apply();
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::ApplicationPaletteChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply() { m_window->setPalette(pdfTintedPalette(QGuiApplication::palette())); }
+    QWidget* m_window;
+};
+
+void centre(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->setGeometry(frame);
+}
+
+} // namespace
+
+FolvixPDFMainWindowLifecycle::FolvixPDFMainWindowLifecycle(std::function<void(QWidget*)> onWillClose)
+    : m_onWillClose(std::move(onWillClose)) {}
+
+void FolvixPDFMainWindowLifecycle::windowWillClose(QObject* sender) {
+    auto* window = qobject_cast<QWidget*>(sender);
+    if (window && window->isWindow() && m_onWillClose)
+        m_onWillClose(window);
+}
+
+FolvixPDFFeatureFacade::Creation
+FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuration,
+                               const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
+                               const FolvixPDFFeatureFacade* sharingShortcutsWith) {
+    if (auto error = validateFeatureConfiguration(configuration, preferences))
+        return *error;
+    std::shared_ptr<PDFViewerShortcutStore> shortcuts;
+    if (sharingShortcutsWith) {
+        shortcuts = sharingShortcutsWith->m_shortcuts;
+    } else {
+        shortcuts = std::make_shared<PDFViewerShortcutStore>(
+            preferences.defaults(), configuration.storageNamespace().shortcutConfigurationKey(),
+            notifications);
+    }
+    return std::shared_ptr<FolvixPDFFeatureFacade>(
+        new FolvixPDFFeatureFacade(configuration, preferences, std::move(shortcuts)));
+}
+
+FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
+                                               const FolvixPDFPreferences& preferences,
+                                               std::shared_ptr<PDFViewerShortcutStore> shortcuts)
+    : m_configuration(std::move(configuration)), m_defaults(preferences.defaults()),
+      m_model(std::make_unique<PDFViewerModel>(preferences.defaults(),
+                                               m_configuration.storageNamespace().recentDocumentsKey(),
+                                               m_configuration.storageNamespace().readingPositionsKey())),
+      m_shortcuts(std::move(shortcuts)) {}
+
+FolvixPDFFeatureFacade::~FolvixPDFFeatureFacade() {
+    // The windows go before the model and the store their views observe (member
+    // order); the lifecycle must not call back into a half-destroyed facade.
+    if (m_mainWindow)
+        m_mainWindow->disconnect(this);
+    m_openShortcutManagerHandler = nullptr;
+}
+
+QString FolvixPDFFeatureFacade::preferencesSuiteName() const {
+    return m_configuration.storageNamespace().preferencesSuiteName();
+}
+
+bool FolvixPDFFeatureFacade::permitsHostManagedDefaultAssociation() const {
+    return m_configuration.permitsHostManagedDefaultAssociation();
+}
+
+QUrl FolvixPDFFeatureFacade::documentURL() const {
+    return m_model->fileURL();
+}
+
+bool FolvixPDFFeatureFacade::hasOpenDocument() const {
+    return !documentURL().isEmpty();
+}
+
+bool FolvixPDFFeatureFacade::isOpeningOrDisplayingDocument() const {
+    return m_model->isOpening() || hasOpenDocument();
+}
+
+QString FolvixPDFFeatureFacade::documentTitle() const {
+    return m_model->documentTitle();
+}
+
+int FolvixPDFFeatureFacade::shortcutCount() const {
+    return PDFViewerShortcutAction::count - int(m_shortcuts->configuration().deletedActionIDs.size());
+}
+
+QWidget* FolvixPDFFeatureFacade::makeRootView() {
+    QPointer<FolvixPDFFeatureFacade> weak(this);
+    return FolvixPDFFeatureViews::makeRootView(
+        *m_model, *m_shortcuts,
+        PDFApplicationVersion::displayText(m_configuration.version(), m_configuration.build()), [weak] {
+            if (weak)
+                weak->showHelpWindow();
+        });
+}
+
+QWidget* FolvixPDFFeatureFacade::makeShortcutSettingsView(bool embedded) {
+    return FolvixPDFFeatureViews::makeShortcutSettingsView(*m_shortcuts, embedded);
+}
+
+void FolvixPDFFeatureFacade::setOpenShortcutManagerHandler(std::function<void()> handler) {
+    m_openShortcutManagerHandler = std::move(handler);
+}
+
+std::unique_ptr<PlatformWindow> FolvixPDFFeatureFacade::makeWindow(QWidget* content, const QString& title,
+                                                                   QSize contentSize) {
+    auto window = std::make_unique<PlatformWindow>();
+    window->setWindowTitle(title);
+    window->setCentralWidget(content);
+    window->resize(contentSize);
+    new AccentTint(window.get());
+    return window;
+}
+
+PlatformWindow* FolvixPDFFeatureFacade::showWindow(const QUrl& opening) {
+    if (!opening.isEmpty())
+        m_model->open(opening);
+    if (m_mainWindow) {
+        m_mainWindow->present();
+        return m_mainWindow.get();
+    }
+
+    auto window = makeWindow(makeRootView(), QStringLiteral("PDF 浏览器"), mainWindowContentSize);
+    m_closedMainWindow.reset();
+    window->setObjectName(QStringLiteral("pdf-main-window"));
+    centre(window.get());
+    WindowFrameAutosave::attach(window.get(), m_defaults,
+                                m_configuration.storageNamespace().mainWindowFrameName());
+
+    QPointer<FolvixPDFFeatureFacade> weak(this);
+    auto lifecycle = std::make_unique<FolvixPDFMainWindowLifecycle>([weak](QWidget* closing) {
+        if (weak)
+            weak->mainWindowWillClose(closing);
+    });
+    connect(window.get(), &PlatformWindow::willClose, lifecycle.get(),
+            [raw = lifecycle.get()](PlatformWindow* w) { raw->windowWillClose(w); });
+
+    m_mainWindowLifecycle = std::move(lifecycle);
+    m_mainWindow = std::move(window);
+    m_mainWindow->present();
+    return m_mainWindow.get();
+}
+
+void FolvixPDFFeatureFacade::mainWindowWillClose(QWidget* window) {
+    if (!m_mainWindow || m_mainWindow.get() != window)
+        return;
+    m_model->closeDocument();
+    m_mainWindow->disconnect(m_mainWindowLifecycle.get());
+    // Both are inside the close notification that called us: the lifecycle is
+    // released on the next turn, the hidden window when the next one replaces it.
+    m_mainWindowLifecycle.release()->deleteLater();
+    m_closedMainWindow = std::move(m_mainWindow);
+}
+
+void FolvixPDFFeatureFacade::showHelpWindow() {
+    if (m_helpWindow) {
+        m_helpWindow->present();
+        return;
+    }
+    QPointer<FolvixPDFFeatureFacade> weak(this);
+    QWidget* content = FolvixPDFFeatureViews::makeHelpContent(
+        *m_shortcuts,
+        [weak] {
+            if (weak && weak->m_openShortcutManagerHandler)
+                weak->m_openShortcutManagerHandler();
+        },
+        [weak] {
+            if (weak && weak->m_helpWindow)
+                weak->m_helpWindow->close();
+        },
+        QStringLiteral("复制帮助图"));
+    auto window = makeWindow(content, QStringLiteral("PDF 浏览器 · 帮助"), helpWindowContentSize);
+    window->setObjectName(QStringLiteral("pdf-help-window"));
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    window->setResizable(false);
+    centre(window.get());
+    WindowFrameAutosave::attach(window.get(), m_defaults,
+                                m_configuration.storageNamespace().helpWindowFrameName());
+    m_helpWindow = std::move(window);
+    m_helpWindow->present();
+}
+
+void FolvixPDFFeatureFacade::openDocument(const QUrl& location) {
+    m_model->open(location);
+}
+
+void FolvixPDFFeatureFacade::closeDocument() {
+    m_model->closeDocument();
+}
+
+void FolvixPDFFeatureFacade::closeAllWindows() {
+    if (m_helpWindow)
+        m_helpWindow->close();
+    if (m_mainWindow)
+        m_mainWindow->close();
+}
+
+PlatformWindow* FolvixPDFFeatureFacade::mainWindow() const {
+    return m_mainWindow.get();
+}
+
+PlatformWindow* FolvixPDFFeatureFacade::helpWindow() const {
+    return m_helpWindow.get();
+}
