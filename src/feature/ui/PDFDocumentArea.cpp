@@ -1,0 +1,91 @@
+#include "feature/ui/PDFDocumentArea.h"
+
+#include "feature/ui/PDFEmptyState.h"
+#include "feature/viewer/BlueprintPDFView.h"
+
+#include <QEvent>
+#include <QSplitter>
+#include <QStackedLayout>
+
+AppearanceAwarePDFThumbnailView::AppearanceAwarePDFThumbnailView(QWidget* parent) : PdfThumbnailView(parent) {
+    setThumbnailSize(QSize(112, 148));
+    setBackgroundColor(controlBackgroundColor(this));
+}
+
+void AppearanceAwarePDFThumbnailView::changeEvent(QEvent* event) {
+    PdfThumbnailView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        setBackgroundColor(controlBackgroundColor(this));
+        viewport()->update();
+    }
+}
+
+PDFDrawingHost::PDFDrawingHost(QWidget* parent) : QWidget(parent) {}
+
+void PDFDrawingHost::showDrawing(BlueprintPDFView* view) {
+    if (m_view && m_view != view)
+        releaseDrawing();
+    m_view = view;
+    if (!view)
+        return;
+    if (view->parentWidget() != this)
+        view->setParent(this);
+    view->setGeometry(rect());
+    view->show();
+}
+
+void PDFDrawingHost::releaseDrawing() {
+    if (!m_view)
+        return;
+    if (m_view->parentWidget() == this) {
+        m_view->hide();
+        m_view->setParent(nullptr);
+    }
+    m_view = nullptr;
+}
+
+void PDFDrawingHost::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_view && m_view->parentWidget() == this)
+        m_view->setGeometry(rect());
+}
+
+PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pdf-document-area"));
+    m_emptyState = new PDFEmptyState(std::move(choose));
+
+    m_thumbnails = new AppearanceAwarePDFThumbnailView;
+    m_thumbnails->setMinimumWidth(kThumbnailMinimumWidth);
+    m_thumbnails->setMaximumWidth(kThumbnailMaximumWidth);
+    m_drawingHost = new PDFDrawingHost;
+    m_drawingHost->setObjectName(QStringLiteral("pdf-drawing"));
+
+    m_splitter = new QSplitter(Qt::Horizontal);
+    m_splitter->setObjectName(QStringLiteral("pdf-document-split"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(1);
+    m_splitter->addWidget(m_thumbnails);
+    m_splitter->addWidget(m_drawingHost);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({kThumbnailIdealWidth, 100000});
+
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_emptyState);
+    m_stack->addWidget(m_splitter);
+}
+
+bool PDFDocumentArea::isShowingEmptyState() const {
+    return m_stack->currentWidget() == m_emptyState;
+}
+
+void PDFDocumentArea::refresh(bool hasDocument, BlueprintPDFView* view, bool isDropTargeted,
+                              bool hostsDrawing) {
+    m_emptyState->refresh(isDropTargeted);
+    m_stack->setCurrentWidget(hasDocument ? static_cast<QWidget*>(m_splitter)
+                                          : static_cast<QWidget*>(m_emptyState));
+    m_thumbnails->setPdfView(view);
+    if (hasDocument && hostsDrawing)
+        m_drawingHost->showDrawing(view);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/view/PdfThumbnailView.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class BlueprintPDFView;
+class PDFEmptyState;
+class QSplitter;
+class QStackedLayout;
+
+// The thumbnail strip of the document area. Its background is the control
+// background colour of the appearance in force, re-applied after every
+// palette (light/dark) change.
+class AppearanceAwarePDFThumbnailView : public PdfThumbnailView {
+    Q_OBJECT
+public:
+    explicit AppearanceAwarePDFThumbnailView(QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+};
+
+// Hosts one drawing view (not owned) filling the widget. A view shown
+// elsewhere is taken over; a previous view that is no longer the current one
+// is handed back (unparented and hidden) so its owner can delete it.
+class PDFDrawingHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit PDFDrawingHost(QWidget* parent = nullptr);
+    void showDrawing(BlueprintPDFView* view);
+    BlueprintPDFView* drawing() const { return m_view; }
+    // Hands the hosted view back without hosting another one.
+    void releaseDrawing();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<BlueprintPDFView> m_view;
+};
+
+// The middle of the reading layout: the empty state while no document is
+// open, otherwise a split view of the page thumbnails (130 to 230 wide, 170 at
+// first) and the drawing.
+//
+// Thread: main thread. Views are not owned (the model owns its drawing view).
+class PDFDocumentArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit PDFDocumentArea(std::function<void()> choose, QWidget* parent = nullptr);
+
+    // hasDocument: the model's page count is at least 1; view: the model's
+    // drawing view; hostsDrawing: false while the view is shown elsewhere
+    // (presentation), so the area leaves it alone.
+    void refresh(bool hasDocument, BlueprintPDFView* view, bool isDropTargeted, bool hostsDrawing = true);
+
+    PDFEmptyState* emptyState() const { return m_emptyState; }
+    QSplitter* splitter() const { return m_splitter; }
+    AppearanceAwarePDFThumbnailView* thumbnails() const { return m_thumbnails; }
+    PDFDrawingHost* drawingHost() const { return m_drawingHost; }
+    bool isShowingEmptyState() const;
+
+    static constexpr int kThumbnailMinimumWidth = 130;
+    static constexpr int kThumbnailIdealWidth = 170;
+    static constexpr int kThumbnailMaximumWidth = 230;
+
+private:
+    QStackedLayout* m_stack;
+    PDFEmptyState* m_emptyState;
+    QSplitter* m_splitter;
+    AppearanceAwarePDFThumbnailView* m_thumbnails;
+    PDFDrawingHost* m_drawingHost;
+};
