@@ -10,6 +10,7 @@
 #include "platform/PreferenceSuite.h"
 #include "platform/WindowFrameAutosave.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -190,15 +191,15 @@ private slots:
         {
             auto facade = make(notifications);
             PlatformWindow* window = facade->showWindow();
-            window->setGeometry(QRect(30, 40, 900, 600));
+            window->setGeometry(QRect(30, 40, 960, 640));
             QVERIFY(window->close());
             const auto saved = PreferenceSuite::open(suiteName)->data(key);
             QVERIFY(saved);
-            QCOMPARE(WindowFrameAutosave::decode(*saved), std::optional(QRect(30, 40, 900, 600)));
+            QCOMPARE(WindowFrameAutosave::decode(*saved), std::optional(QRect(30, 40, 960, 640)));
         }
         auto facade = make(notifications);
         PlatformWindow* window = facade->showWindow();
-        QCOMPARE(window->geometry(), QRect(30, 40, 900, 600));
+        QCOMPARE(window->geometry(), QRect(30, 40, 960, 640));
     }
 
     void unusableSavedFrameIsIgnored_data() {
@@ -285,7 +286,7 @@ private slots:
         NotificationCenter notifications;
         auto facade = make(notifications);
         std::unique_ptr<QWidget> root(facade->makeRootView());
-        auto* help = root->findChild<QPushButton*>("pdf-status-help");
+        auto* help = root->findChild<QAbstractButton*>("pdf-status-help");
         QVERIFY(help);
         help->click();
         QVERIFY(facade->helpWindow());
@@ -294,7 +295,7 @@ private slots:
         // A view that outlives its facade is inert; its drawing view was handed back.
         std::unique_ptr<QWidget> orphan(facade->makeRootView());
         facade.reset();
-        orphan->findChild<QPushButton*>("pdf-status-help")->click();
+        orphan->findChild<QAbstractButton*>("pdf-status-help")->click();
         orphan.reset();
         root.reset();
     }
