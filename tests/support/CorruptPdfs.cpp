@@ -1,7 +1,6 @@
 #include "CorruptPdfs.h"
 
 #include "RawPdfWriter.h"
-#include "Sanitizers.h"
 
 #include <QRandomGenerator>
 #include <functional>
@@ -366,10 +365,7 @@ QList<Case> hugeObjects() {
                         content += num(i % 200) + " 0 m 0 " + num(i % 200) + " l S\n";
                     return onePage(content);
                 }()});
-    // The engine grows a text span by a fixed step per glyph; the sanitizer's
-    // allocator copies on every growth, which turns a run of 500,000 glyphs
-    // quadratic there. Such builds try a fifth of it.
-    const int glyphs = Sanitizers::kAddress ? 100'000 : 500'000;
+    const int glyphs = 500'000;
     out.append({"huge string literal", onePage("BT /F1 12 Tf (" + QByteArray(glyphs, 'A') + ") Tj ET\n")});
     out.append({"huge hex string", onePage("BT /F1 12 Tf <" + QByteArray(2 * glyphs, 'a') + "> Tj ET\n")});
     out.append({"huge number token", onePage(QByteArray(1'000'000, '9') + " 0 m 10 10 l S\n")});
