@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
 namespace bench {
 
@@ -13,11 +14,26 @@ BenchApplication::BenchApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 bool BenchApplication::notify(QObject* receiver, QEvent* event) {
-    const bool outermost = m_depth++ == 0;
-    const qint64 start = outermost ? m_clock.nsecsElapsed() : 0;
+    if (m_depth > 0)
+        return QApplication::notify(receiver, event);
+    // Described before delivery: the receiver may be gone afterwards.
+    static const bool trace = qEnvironmentVariableIsSet("FOLVIX_BENCH_TRACE");
+    QString what;
+    if (trace)
+        what = QStringLiteral("event %1 to %2 \"%3\"")
+                   .arg(int(event->type()))
+                   .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName());
+    ++m_depth;
+    const qint64 start = m_clock.nsecsElapsed();
     const bool result = QApplication::notify(receiver, event);
-    if (--m_depth == 0 && outermost)
-        m_longest = std::max(m_longest, (m_clock.nsecsElapsed() - start) / 1e6);
+    const double ms = (m_clock.nsecsElapsed() - start) / 1e6;
+    --m_depth;
+    if (trace && ms > 8)
+        fprintf(stderr, "    %s: %.1f ms\n", qPrintable(what), ms);
+    if (ms > m_longest) {
+        m_longest = ms;
+        m_longestWhat = what;
+    }
     return result;
 }
 
@@ -26,6 +42,8 @@ double BenchApplication::takeLongestEvent() {
     if (!app)
         return 0;
     const double longest = app->m_longest;
+    if (qEnvironmentVariableIsSet("FOLVIX_BENCH_TRACE") && longest > 10)
+        fprintf(stderr, "  longest event %.1f ms: %s\n", longest, qPrintable(app->m_longestWhat));
     app->m_longest = 0;
     return longest;
 }

@@ -25,6 +25,7 @@ private:
     QElapsedTimer m_clock;
     int m_depth = 0;
     double m_longest = 0;
+    QString m_longestWhat; // for FOLVIX_BENCH_TRACE
 };
 
 // Runs the event loop until `done` holds; the elapsed milliseconds since

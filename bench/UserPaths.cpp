@@ -15,6 +15,7 @@
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
 #include "platform/pdf/PdfSelection.h"
+#include "platform/view/TileCache.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>
@@ -179,6 +180,7 @@ void measureScroll(const BenchFiles& files, Report& report, QTextStream& log) {
         report.note(QStringLiteral("scroll: the 20,000-page file did not open"));
         return;
     }
+    const double rssOpen = currentRssMiB();
     PdfView* view = viewer.view();
     QScrollBar* bar = view->verticalScrollBar();
     // The scroll bar dragged from top to bottom in 200 moves; after each move
@@ -206,6 +208,10 @@ void measureScroll(const BenchFiles& files, Report& report, QTextStream& log) {
                 QStringLiteral("MiB"), 0, 300, true});
     report.add({QStringLiteral("scroll 20,000 pages: RSS after"), currentRssMiB(), QStringLiteral("MiB"), 0,
                 300, true});
+    report.note(QStringLiteral("scroll: RSS %1 MiB once open; tile cache %2 MiB in %3 tiles at the end")
+                    .arg(rssOpen, 0, 'f', 1)
+                    .arg(view->tileCache()->byteSize() / 1048576.0, 0, 'f', 1)
+                    .arg(view->tileCache()->count()));
     report.note(QStringLiteral("scroll: %1 of %2 moves sharp within 0.5 s; ends on page %3 of %4")
                     .arg(sharpSteps)
                     .arg(steps)
