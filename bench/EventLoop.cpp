@@ -22,7 +22,10 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event) {
     if (trace)
         what = QStringLiteral("event %1 to %2 \"%3\"")
                    .arg(int(event->type()))
-                   .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName());
+                   .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName()) +
+               (receiver->parent() ? QStringLiteral(" in ") +
+                                         QString::fromLatin1(receiver->parent()->metaObject()->className())
+                                   : QString());
     ++m_depth;
     const qint64 start = m_clock.nsecsElapsed();
     const bool result = QApplication::notify(receiver, event);
