@@ -10,30 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-// Render workers run a few steps below normal priority: on a machine with
-// fewer free cores than busy threads, the main thread's input handling and
-// painting get the processor first, and the workers take every cycle left.
-constexpr int kWorkerNiceness = 5;
-
-void lowerThisThreadOnce() {
-    thread_local bool lowered = false;
-    if (lowered)
-        return;
-    lowered = true;
-#ifdef Q_OS_LINUX
-    // Per-thread on Linux (a thread is a process to the scheduler). A failure
-    // only leaves the worker at normal priority.
-    const int current = getpriority(PRIO_PROCESS, pid_t(gettid()));
-    setpriority(PRIO_PROCESS, pid_t(gettid()), std::max(current, kWorkerNiceness));
-#endif
-}
 
 struct Job {
     RenderScheduler::Client client;
@@ -65,7 +42,6 @@ struct RenderShared {
 
     // Worker loop: takes the most urgent job until none is left.
     static void drain(const std::shared_ptr<RenderShared>& self) {
-        lowerThisThreadOnce();
         for (;;) {
             Job job;
             {
