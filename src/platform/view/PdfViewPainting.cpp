@@ -5,7 +5,6 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
-#include "platform/view/PaperFrame.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
@@ -24,9 +23,6 @@ constexpr double kPreviewExtent = 384.0; // longest side of a page preview, devi
 // sharp tile by tile than through a preview of their whole content first.
 constexpr double kPreviewWorthTiles = 16.0;
 constexpr int kMaximumStandInTiles = 256;
-// Sharp tiles are kept for the pages being prefetched and this many pages on
-// either side; tiles of pages further away are dropped as the view moves on.
-constexpr int kTilePagesKeptAround = 2;
 
 struct PageGeometry {
     int page = -1;
@@ -54,6 +50,25 @@ QList<QRect> tilesCovering(const QRect& area, const QSize& pageSize) {
         }
     }
     return tiles;
+}
+
+// The shadow is two soft strips along the right and bottom edges, never a
+// blended rectangle under the whole page (that would cost a full-viewport
+// blend on every paint).
+void drawPaperShadow(QPainter& p, const QRectF& paper) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 45));
+    p.drawRect(QRectF(paper.right(), paper.top() + 2, 2, paper.height()));
+    p.drawRect(QRectF(paper.left() + 2, paper.bottom(), paper.width() - 2, 2));
+    p.setBrush(QColor(0, 0, 0, 20));
+    p.drawRect(QRectF(paper.right() + 2, paper.top() + 3, 1.5, paper.height()));
+    p.drawRect(QRectF(paper.left() + 3, paper.bottom() + 2, paper.width() - 1, 1.5));
+}
+
+void drawPaperEdge(QPainter& p, const QRectF& paper) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 70), 0));
+    p.drawRect(paper.adjusted(-0.5, -0.5, 0.5, 0.5));
 }
 
 } // namespace
@@ -100,7 +115,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
         if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
             continue;
         p.save();
-        PaperFrame::drawShadow(p, g.paper, m_backgroundColor);
+        drawPaperShadow(p, g.paper);
         const QRectF paperOnScreen = g.paper.intersected(QRectF(event->rect()));
         if (m_scheduler->hasFailed(i))
             p.fillRect(paperOnScreen, Qt::white);
@@ -173,7 +188,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
             hadContent = true; // drawn as empty paper, which is all it will ever be
         }
         p.setClipping(false);
-        PaperFrame::drawEdge(p, g.paper, m_backgroundColor, dpr);
+        drawPaperEdge(p, g.paper);
         if (!m_selection.isEmpty() && m_selection.pageIndex() == i && page) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 196, 0, 110));
@@ -256,9 +271,6 @@ void PdfView::updateRenderRequests() {
                 wantPreview(i, 50);
         }
     }
-    if (prefetchFirst >= 0)
-        m_tileCache->dropTilesOutside(prefetchFirst - kTilePagesKeptAround,
-                                      prefetchLast + kTilePagesKeptAround);
     m_scheduler->setNearPages(RenderScheduler::ViewClient, std::max(0, prefetchFirst), prefetchLast);
     m_scheduler->setWanted(RenderScheduler::ViewClient, requests);
 }
