@@ -7,6 +7,7 @@
 #include "TestTiming.h"
 #include "ViewerTestSupport.h"
 #include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFSerialWorkGate.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 
@@ -25,6 +26,9 @@ constexpr int kSearchBoundMs = 30000;
 // The longest the main thread may go without running its event loop while a
 // search is under way (scan on the gate, results handed over in portions).
 constexpr int kStallBoundMs = 500;
+// From cancelling a search to the gate being free. Not stretched for the
+// sanitizer build: once cancelled, the engine stops at its next operator.
+constexpr int kCancelBoundMs = 2000;
 
 // `count` small pages in one flat page tree, written directly (thousands of
 // pages in a fraction of a second, a few hundred bytes per page). Page i reads
@@ -105,6 +109,7 @@ private slots:
     void searchAtTheSafeScanLimits();
     void textVolumeLimits_data();
     void textVolumeLimits();
+    void cancellingStopsTheScanInsideAPage();
 };
 
 void TestViewerSearchBounds::searchAtTheSafeScanLimits_data() {
@@ -227,6 +232,47 @@ void TestViewerSearchBounds::textVolumeLimits() {
              "the search did not end within its bound");
     QCOMPARE(model->statusText(), status);
     qInfo("%d pages, %lld units of text: search took %lld ms", fillers + 1, qint64(total), elapsed.elapsed());
+}
+
+void TestViewerSearchBounds::cancellingStopsTheScanInsideAPage() {
+    // One page of 6,000 text objects with 1,000 letters each: reading its text
+    // takes seconds, while the compressed file stays small.
+    QByteArray content;
+    const QByteArray object = "BT /F1 1 Tf 10 400 Td (" + QByteArray(1000, 'x') + ") Tj ET\n";
+    for (int i = 0; i < 6000; ++i)
+        content += object;
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pagesNode = pdf.reserve();
+    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const int stream = pdf.addStream(qCompress(content, 9).mid(4), "/Filter /FlateDecode");
+    const int page =
+        pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
+                      " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + QByteArray::number(font) +
+                      " 0 R >> >> /Contents " + QByteArray::number(stream) + " 0 R >>");
+    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + QByteArray::number(page) + " 0 R] /Count 1 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    ViewerHarness h;
+    const QString path = h.file(QStringLiteral("dense.pdf"));
+    QVERIFY(pdf.save(path, catalog));
+    QVERIFY(QFileInfo(path).size() < 200000);
+    auto model = h.makeModel();
+    QVERIFY(ViewerHarness::openAndWait(*model, path));
+
+    model->setSearchText(QStringLiteral("needle"));
+    model->performSearch();
+    QVERIFY(QTest::qWaitFor([] { return PDFSerialWorkGate::shared().isBusy(); }, 1000));
+    // Give the scan time to get into the page; it is still reading it after that.
+    QTest::qWait(300);
+    QVERIFY(model->isSearching());
+    QElapsedTimer sinceCancel;
+    sinceCancel.start();
+    model->clearSearch();
+    // The page is abandoned where the engine was, not read to its end.
+    QVERIFY2(QTest::qWaitFor([] { return !PDFSerialWorkGate::shared().isBusy(); }, kCancelBoundMs),
+             "the cancelled scan kept the gate busy");
+    qInfo("gate free %lld ms after cancelling", sinceCancel.elapsed());
+    QVERIFY(!model->isSearching());
 }
 
 QTEST_MAIN(TestViewerSearchBounds)

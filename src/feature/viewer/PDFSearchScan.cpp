@@ -1,9 +1,11 @@
 #include "feature/viewer/PDFSearchScan.h"
 
 #include "platform/FileAccess.h"
+#include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 
-PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled) {
+PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
+                      PdfCookie* cookie) {
     PDFSearchScan scan;
     const auto limited = [&scan]() -> PDFSearchScan {
         scan.reachedSafeScanLimit = true;
@@ -29,14 +31,17 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
     const QString needle = query.trimmed();
 
     for (int i = 0; i < pageLimit; ++i) {
-        if (cancelled.load())
+        if (cancelled.load() || (cookie && cookie->isCancelled()))
             return cancelledScan();
         const PdfPage* page = document.page(i);
         if (!page)
             continue;
-        const QString text = page->text();
-        if (text.isNull())
+        const QString text = page->text(cookie);
+        if (text.isNull()) {
+            if (cookie && cookie->isCancelled())
+                return cancelledScan(); // stopped in the middle of the page
             continue;
+        }
         const qsizetype length = text.size();
         if (length > kPDFSearchMaximumPageText || totalText + length > kPDFSearchMaximumTotalText ||
             scan.hits.size() >= kPDFSearchMaximumHits)

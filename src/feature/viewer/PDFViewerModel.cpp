@@ -7,6 +7,7 @@
 #include "platform/PreferenceSuite.h"
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
+#include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <cmath>
@@ -32,6 +33,8 @@ PDFViewerModel::~PDFViewerModel() {
     removePageChangeObserver();
     if (m_searchTask)
         m_searchTask->store(true);
+    if (m_searchCookie)
+        m_searchCookie->cancel();
     if (m_openTask)
         m_openTask->store(true);
     if (m_isAccessingSecurityScopedURL && !m_securityScopedURL.isEmpty())

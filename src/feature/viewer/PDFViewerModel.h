@@ -17,6 +17,7 @@
 #include <optional>
 
 class FileAccess;
+class PdfCookie;
 class PdfDocument;
 class PdfPage;
 class PreferenceSuite;
@@ -236,6 +237,9 @@ private:
     qint64 m_searchGeneration = 0;
     quint64 m_presentationGeneration = 0;
     PDFWorkCancellation m_searchTask;
+    // Cancels the engine call of the running scan (a page's text extraction),
+    // so a cancelled search does not finish reading a huge page first.
+    std::shared_ptr<PdfCookie> m_searchCookie;
     qint64 m_openGeneration = 0;
     PDFWorkCancellation m_openTask;
     QMap<int, int> m_originalPageRotations;

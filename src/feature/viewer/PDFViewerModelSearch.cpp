@@ -6,6 +6,7 @@
 #include "feature/viewer/PDFViewerModel.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/SystemAlert.h"
+#include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 
 namespace {
@@ -33,6 +34,9 @@ void PDFViewerModel::clearSearch() {
     if (m_searchTask)
         m_searchTask->store(true);
     m_searchTask.reset();
+    if (m_searchCookie)
+        m_searchCookie->cancel();
+    m_searchCookie.reset();
     m_activeSearchDocument.reset();
     m_activeSearchQuery.clear();
     m_searchSelections.clear();
@@ -72,12 +76,16 @@ void PDFViewerModel::performSearch() {
 
     const PDFWorkCancellation task = makePDFWorkCancellation();
     m_searchTask = task;
+    const std::shared_ptr<PdfCookie> cookie = std::make_shared<PdfCookie>();
+    m_searchCookie = cookie;
     const QUrl location = m_fileURL;
     QPointer<PDFViewerModel> self(this);
     const std::weak_ptr<PdfDocument> weakDocument = document;
     PDFSerialWorkGate::shared().run<PDFSearchScan>(
         task,
-        [location, query](const std::atomic_bool& cancelled) { return scanPDF(location, query, cancelled); },
+        [location, query, cookie](const std::atomic_bool& cancelled) {
+            return scanPDF(location, query, cancelled, cookie.get());
+        },
         [self, weakDocument, task, generation, query](PDFSearchScan scan) {
             if (!self)
                 return;
@@ -137,6 +145,7 @@ void PDFViewerModel::finishSearch(const SearchHandOver& state) {
     if (state.task->load() || m_searchGeneration != state.generation)
         return;
     m_searchTask.reset();
+    m_searchCookie.reset();
     setIsSearching(false);
     QString text = m_searchSelections.isEmpty() ? PDFViewerTexts::notFound(state.query)
                                                 : PDFViewerTexts::found(m_searchSelections.size());
