@@ -47,15 +47,6 @@ QUrl standardized(const QUrl& location) {
     return location.isLocalFile() ? QUrl::fromLocalFile(QDir::cleanPath(location.toLocalFile())) : location;
 }
 
-void centre(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->setGeometry(frame);
-}
-
 // Keeps a window and the facade its view observes alive until the close
 // notification that is running is over, then deletes the window first.
 void releaseLater(QObject* context, PlatformWindow* window, std::shared_ptr<FolvixPDFFeatureFacade> facade) {
@@ -228,7 +219,7 @@ void PDFApplication::showSettings() {
     window->setWindowTitle(QStringLiteral("PDF 阅读快捷键"));
     window->setCentralWidget(reader->makeShortcutSettingsView(false));
     window->resize(settingsWindowContentSize);
-    centre(window);
+    window->centreOnScreen();
     installMenu(window);
 
     m_settingsReader = std::move(reader);

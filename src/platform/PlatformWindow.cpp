@@ -1,5 +1,8 @@
 #include "platform/PlatformWindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QCloseEvent>
 
 PlatformWindow::PlatformWindow(QWidget* parent) : QMainWindow(parent) {
@@ -16,6 +19,15 @@ void PlatformWindow::present() {
     show();
     raise();
     activateWindow();
+}
+
+void PlatformWindow::centreOnScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    setGeometry(frame);
 }
 
 void PlatformWindow::setResizable(bool resizable) {

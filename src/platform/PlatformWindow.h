@@ -18,6 +18,10 @@ public:
     // windows and gives it the keyboard focus ("make key and order front").
     void present();
 
+    // Moves the window so its frame is centred on its screen's available area
+    // (the primary screen when it has none yet).
+    void centreOnScreen();
+
     // Fixes the content size (not resizable) or frees it again.
     void setResizable(bool resizable);
     bool isResizable() const { return m_resizable; }

@@ -1,4 +1,5 @@
 #include "CorruptPdfs.h"
+#include "Sanitizers.h"
 #include "PdfFixtures.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlowdown = 6;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSlowdown = 6;
-#else
-constexpr int kSlowdown = 1;
-#endif
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = Sanitizers::kSlowdown;
 
 // Per file, for everything below together.
 constexpr std::chrono::seconds kBound{10 * kSlowdown};

@@ -365,8 +365,9 @@ QList<Case> hugeObjects() {
                         content += num(i % 200) + " 0 m 0 " + num(i % 200) + " l S\n";
                     return onePage(content);
                 }()});
-    out.append({"huge string literal", onePage("BT /F1 12 Tf (" + QByteArray(500000, 'A') + ") Tj ET\n")});
-    out.append({"huge hex string", onePage("BT /F1 12 Tf <" + QByteArray(1000000, 'a') + "> Tj ET\n")});
+    const int glyphs = 500'000;
+    out.append({"huge string literal", onePage("BT /F1 12 Tf (" + QByteArray(glyphs, 'A') + ") Tj ET\n")});
+    out.append({"huge hex string", onePage("BT /F1 12 Tf <" + QByteArray(2 * glyphs, 'a') + "> Tj ET\n")});
     out.append({"huge number token", onePage(QByteArray(1'000'000, '9') + " 0 m 10 10 l S\n")});
     out.append({"huge name token", onePage("/" + QByteArray(1'000'000, 'N') + " gs\n")});
     out.append({"flate bomb", onePage("", [](RawPdfWriter& pdf) {

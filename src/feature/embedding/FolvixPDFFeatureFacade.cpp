@@ -35,15 +35,6 @@ private:
     QWidget* m_window;
 };
 
-void centre(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->setGeometry(frame);
-}
-
 } // namespace
 
 FolvixPDFMainWindowLifecycle::FolvixPDFMainWindowLifecycle(std::function<void(QWidget*)> onWillClose)
@@ -157,7 +148,7 @@ PlatformWindow* FolvixPDFFeatureFacade::showWindow(const QUrl& opening) {
     auto window = makeWindow(makeRootView(), QStringLiteral("PDF 浏览器"), mainWindowContentSize);
     m_closedMainWindow.reset();
     window->setObjectName(QStringLiteral("pdf-main-window"));
-    centre(window.get());
+    window->centreOnScreen();
     WindowFrameAutosave::attach(window.get(), m_defaults,
                                 m_configuration.storageNamespace().mainWindowFrameName());
 
@@ -207,7 +198,7 @@ void FolvixPDFFeatureFacade::showHelpWindow() {
     window->setObjectName(QStringLiteral("pdf-help-window"));
     window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     window->setResizable(false);
-    centre(window.get());
+    window->centreOnScreen();
     WindowFrameAutosave::attach(window.get(), m_defaults,
                                 m_configuration.storageNamespace().helpWindowFrameName());
     m_helpWindow = std::move(window);

@@ -95,23 +95,9 @@ void PDFViewerShortcutHelpCard::addElement(Element element) {
 void PDFViewerShortcutHelpCard::rebuild() {
     m_columns = pdfHelpShortcutSections(m_configuration);
     m_elements.clear();
-    auto addText = [this](const QRectF& rect, const QString& text, const QFont& font, Colour colour,
-                          Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, qreal radius = 0,
-                          bool shrinkToFit = false, const QString& accessibleLabel = {}) {
-        Element e;
-        e.kind = Kind::Text;
-        e.rect = rect;
-        e.text = text;
-        e.font = font;
-        e.colour = colour;
-        e.alignment = alignment;
-        e.radius = radius;
-        e.shrinkToFit = shrinkToFit;
-        e.accessibleLabel = accessibleLabel;
-        addElement(e);
-    };
     auto addShape = [this](Kind kind, const QRectF& rect, const QString& text = {}, const QFont& font = {},
-                           Colour colour = Colour::Ink, Qt::Alignment alignment = {}, qreal radius = 0) {
+                           Colour colour = Colour::Ink, Qt::Alignment alignment = {},
+                           qreal radius = 0) -> Element& {
         Element e;
         e.kind = kind;
         e.rect = rect;
@@ -120,7 +106,15 @@ void PDFViewerShortcutHelpCard::rebuild() {
         e.colour = colour;
         e.alignment = alignment;
         e.radius = radius;
-        addElement(e);
+        addElement(std::move(e));
+        return m_elements.last();
+    };
+    auto addText = [&addShape](const QRectF& rect, const QString& text, const QFont& font, Colour colour,
+                               Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, qreal radius = 0,
+                               bool shrinkToFit = false, const QString& accessibleLabel = {}) {
+        Element& e = addShape(Kind::Text, rect, text, font, colour, alignment, radius);
+        e.shrinkToFit = shrinkToFit;
+        e.accessibleLabel = accessibleLabel;
     };
 
     const QRectF content(kInsetLeft, kInsetTop, width - kInsetLeft - kInsetRight,

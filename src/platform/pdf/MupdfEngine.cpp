@@ -162,20 +162,23 @@ static long long contentBytes(fz_context* ctx, pdf_page* page) {
     return total;
 }
 
-fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
-                            fz_cookie* cookie, long long* sourceBytes) {
+// Loads page `index` and runs it, in page space, through the device that
+// makeDevice builds on `target`. Returns 0 on an engine error or an abort;
+// the target is left for the caller to keep or drop.
+static int runPage(fz_context* ctx, fz_document* doc, int index, fz_device* (*makeDevice)(fz_context*, void*),
+                   void* target, fz_cookie* cookie, long long* sourceBytes) {
     fz_page* page = NULL;
     fz_device* dev = NULL;
-    fz_display_list* list = NULL;
+    int ok = 1;
     fz_var(page);
     fz_var(dev);
-    fz_var(list);
+    fz_var(ok);
     fz_try(ctx) {
         page = fz_load_page(ctx, doc, index);
-        *sourceBytes = contentBytes(ctx, pdf_page_from_fz_page(ctx, page));
+        if (sourceBytes)
+            *sourceBytes = contentBytes(ctx, pdf_page_from_fz_page(ctx, page));
         fz_matrix m = displayToPageSpace(ctx, page);
-        list = fz_new_display_list(ctx, listBounds);
-        dev = fz_new_list_device(ctx, list);
+        dev = makeDevice(ctx, target);
         fz_run_page(ctx, page, dev, m, cookie);
         fz_close_device(ctx, dev);
     }
@@ -184,44 +187,50 @@ fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rec
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) {
-        fz_drop_display_list(ctx, list);
-        list = NULL;
+        ok = 0;
     }
-    if (list && cookie && cookie->abort) {
+    return ok && !(cookie && cookie->abort);
+}
+
+static fz_device* newListDevice(fz_context* ctx, void* list) {
+    return fz_new_list_device(ctx, (fz_display_list*)list);
+}
+
+static fz_device* newTextDevice(fz_context* ctx, void* text) {
+    fz_stext_options options;
+    memset(&options, 0, sizeof options);
+    return fz_new_stext_device(ctx, (fz_stext_page*)text, &options);
+}
+
+fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
+                            fz_cookie* cookie, long long* sourceBytes) {
+    fz_display_list* list = NULL;
+    fz_var(list);
+    fz_try(ctx) {
+        list = fz_new_display_list(ctx, listBounds);
+    }
+    fz_catch(ctx) {
+        return NULL;
+    }
+    if (!runPage(ctx, doc, index, newListDevice, list, cookie, sourceBytes)) {
         fz_drop_display_list(ctx, list);
-        list = NULL;
+        return NULL;
     }
     return list;
 }
 
 fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie) {
-    fz_page* page = NULL;
-    fz_device* dev = NULL;
     fz_stext_page* text = NULL;
-    fz_var(page);
-    fz_var(dev);
     fz_var(text);
     fz_try(ctx) {
-        fz_stext_options options;
-        memset(&options, 0, sizeof options);
-        page = fz_load_page(ctx, doc, index);
-        fz_matrix m = displayToPageSpace(ctx, page);
         text = fz_new_stext_page(ctx, bounds);
-        dev = fz_new_stext_device(ctx, text, &options);
-        fz_run_page(ctx, page, dev, m, cookie);
-        fz_close_device(ctx, dev);
-    }
-    fz_always(ctx) {
-        fz_drop_device(ctx, dev);
-        fz_drop_page(ctx, page);
     }
     fz_catch(ctx) {
-        fz_drop_stext_page(ctx, text);
-        text = NULL;
+        return NULL;
     }
-    if (text && cookie && cookie->abort) {
+    if (!runPage(ctx, doc, index, newTextDevice, text, cookie, NULL)) {
         fz_drop_stext_page(ctx, text);
-        text = NULL;
+        return NULL;
     }
     return text;
 }

@@ -261,8 +261,9 @@ void PdfView::updateRenderRequests() {
         if (!isVisible && previewWorthIt)
             wantPreview(i, 40);
     }
-    for (int i = std::max(0, first - 2); i <= last + 2 && first >= 0; ++i) {
-        if (i < prefetchFirst || i > prefetchLast) {
+    const int lastNear = std::min(last + 2, m_layout.pageCount() - 1);
+    for (int i = std::max(0, first - 2); i <= lastNear && first >= 0; ++i) {
+        if ((i < prefetchFirst || i > prefetchLast) && m_layout.isPageLaidOut(i)) {
             const PdfPage* page = m_document->page(i);
             const PageGeometry g =
                 pageGeometry(m_layout, page, m_pageBoxes[i], i, m_scale, m_clipOrigin, dpr);
