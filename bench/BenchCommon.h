@@ -43,11 +43,27 @@ struct Figure {
     bool absolute = false;
 };
 
+// A figure as one tab-separated line ("figure\t...") and back, so a
+// measurement run in a child process can hand its figures to the parent.
+QString encodeFigure(const Figure& figure);
+bool decodeFigure(const QString& line, Figure* figure);
+
+// How far past its budget a figure may land before the run counts as failed
+// (timings on a shared 2-core machine wander by about this much).
+inline constexpr double kBudgetTolerance = 1.25;
+
 class Report {
 public:
     void add(const Figure& figure);
     void note(const QString& text);
     void print(QTextStream& out) const;
+    // Every figure and note as encoded lines (child processes).
+    void write(QTextStream& out) const;
+    // Takes the figures and notes of write()'s output; other lines are ignored.
+    void read(const QString& lines);
+    // Names of figures that failed to measure or missed their budget by more
+    // than kBudgetTolerance.
+    QStringList failures() const;
 
 private:
     QList<Figure> m_figures;

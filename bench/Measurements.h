@@ -12,4 +12,12 @@ void measureEngine(const BenchFiles& files, Report& report, QTextStream& log);
 // fit, sharp 800 %, longest main-thread turn while zooming and panning, memory.
 void measureView(const BenchFiles& files, Report& report, QTextStream& log);
 
+// Through the facade, its model and main window (UserPaths.cpp):
+// opening the 20,000-page file until its first page is drawn sharp;
+void measureOpen(const BenchFiles& files, Report& report, QTextStream& log);
+// a search of the 6,000-page text file with hits on a few pages;
+void measureSearch(const BenchFiles& files, Report& report, QTextStream& log);
+// the 20,000 pages scrolled end to end: main-thread turns and memory.
+void measureScroll(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

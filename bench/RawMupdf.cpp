@@ -35,7 +35,7 @@ fz_document* openDoc(fz_context* ctx, const char* path) {
 }
 
 // Whole pipeline of the first figure; returns 0 on failure.
-int openSizesRender(fz_context* ctx, const char* path, int vw, int vh) {
+int openSizesRender(fz_context* ctx, const char* path, int vw, int vh, float fixedScale) {
     fz_document* doc = nullptr;
     fz_page* page = nullptr;
     fz_pixmap* pix = nullptr;
@@ -61,7 +61,8 @@ int openSizesRender(fz_context* ctx, const char* path, int vw, int vh) {
         (void)total;
         page = fz_load_page(ctx, doc, 0);
         fz_rect bounds = fz_bound_page(ctx, page);
-        float scale = fminf(vw / (bounds.x1 - bounds.x0), vh / (bounds.y1 - bounds.y0));
+        float scale =
+            fixedScale > 0 ? fixedScale : fminf(vw / (bounds.x1 - bounds.x0), vh / (bounds.y1 - bounds.y0));
         pix = fz_new_pixmap_from_page(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), 0);
     }
     fz_always(ctx) {
@@ -136,14 +137,14 @@ int extractTextRaw(fz_context* ctx, fz_document* doc, int wanted, long long* cha
 
 namespace rawmupdf {
 
-double openSizesAndFitRender(const QString& path, QSize viewport) {
+double openSizesAndFitRender(const QString& path, QSize viewport, double scale) {
     fz_context* ctx = newContext();
     if (!ctx)
         return -1;
     const QByteArray p = QFile::encodeName(path);
     QElapsedTimer timer;
     timer.start();
-    const int ok = openSizesRender(ctx, p.constData(), viewport.width(), viewport.height());
+    const int ok = openSizesRender(ctx, p.constData(), viewport.width(), viewport.height(), float(scale));
     const double ms = timer.nsecsElapsed() / 1e6;
     fz_drop_context(ctx);
     return ok ? ms : -1;
@@ -180,6 +181,25 @@ double extractText(const QString& path, int pages, long long* characters) {
     if (doc) {
         QElapsedTimer timer;
         timer.start();
+        const int ok = extractTextRaw(ctx, doc, pages, characters);
+        ms = ok ? timer.nsecsElapsed() / 1e6 : -1;
+        fz_drop_document(ctx, doc);
+    }
+    fz_drop_context(ctx);
+    return ms;
+}
+
+double openAndExtractText(const QString& path, int pages, long long* characters) {
+    *characters = 0;
+    fz_context* ctx = newContext();
+    if (!ctx)
+        return -1;
+    const QByteArray p = QFile::encodeName(path);
+    QElapsedTimer timer;
+    timer.start();
+    fz_document* doc = openDoc(ctx, p.constData());
+    double ms = -1;
+    if (doc) {
         const int ok = extractTextRaw(ctx, doc, pages, characters);
         ms = ok ? timer.nsecsElapsed() / 1e6 : -1;
         fz_drop_document(ctx, doc);

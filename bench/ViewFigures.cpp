@@ -1,6 +1,7 @@
 // The drawing view's figures: what a user sees on screen, measured through the
 // real BlueprintPDFView on the offscreen platform (device pixel ratio 1).
 
+#include "EventLoop.h"
 #include "Measurements.h"
 #include "RawMupdf.h"
 #include "feature/viewer/BlueprintPDFView.h"
@@ -20,40 +21,14 @@ namespace bench {
 
 namespace {
 
-// Runs the event loop until `done` holds; the elapsed milliseconds since
-// `clock` started, or -1 after `timeoutMs`. `longest` (if given) receives the
-// longest single turn of the event loop seen while waiting.
-double waitUntil(const QElapsedTimer& clock, const std::function<bool()>& done, qint64 timeoutMs,
-                 double* longest = nullptr) {
-    QElapsedTimer turn;
-    while (clock.elapsed() < timeoutMs) {
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (longest)
-            *longest = std::max(*longest, turn.nsecsElapsed() / 1e6);
-        if (done())
-            return double(clock.nsecsElapsed()) / 1e6;
-    }
-    return -1;
-}
-
 bool sharp(const PdfView& view) {
-    return view.lastPaintWasSharp() && view.lastPaintedSharpTiles() > 0;
+    return paintedSharp(view);
 }
 
 void centrePage(PdfView& view) {
     PdfClipView* clip = view.clipView();
     const QRectF page = view.layout().pageRect(0);
     clip->scrollToPoint(page.center() - QPointF(clip->bounds().width() / 2, clip->bounds().height() / 2));
-}
-
-// Time of one synchronous event plus the event-loop turn that follows it.
-double timedEvent(QWidget* receiver, QEvent* event) {
-    QElapsedTimer t;
-    t.start();
-    QApplication::sendEvent(receiver, event);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return t.nsecsElapsed() / 1e6;
 }
 
 void measureDrawing(const BenchFiles& files, Report& report, QTextStream& log) {
@@ -147,44 +122,10 @@ void measureDrawing(const BenchFiles& files, Report& report, QTextStream& log) {
     view.reset();
 }
 
-// Separate from the drawing so its document and caches are gone before.
-void measureManyPages(const BenchFiles& files, Report& report, QTextStream& log) {
-    QElapsedTimer clock;
-
-    // 20,000 pages scrolled end to end.
-    log << "view: 20,000 pages scrolled end to end\n";
-    log.flush();
-    const PdfLoadResult many = PdfDocument::load(files.manyPages);
-    if (!many.ok()) {
-        report.note(QStringLiteral("view: the 20,000-page file did not load"));
-        return;
-    }
-    auto pages = BlueprintPDFView::makeConfigured();
-    pages->resize(kViewportWidth, kViewportHeight);
-    pages->show();
-    pages->setDocument(many.document);
-    QScrollBar* bar = pages->verticalScrollBar();
-    const int steps = 200;
-    double scrollLongest = 0;
-    clock.restart();
-    for (int i = 0; i <= steps; ++i) {
-        bar->setValue(int(qint64(bar->maximum()) * i / steps));
-        QElapsedTimer step;
-        step.start();
-        waitUntil(
-            step, [&] { return sharp(*pages); }, 500, &scrollLongest);
-    }
-    report.add({QStringLiteral("view: 20,000 pages end to end, resident memory after"), currentRssMiB(),
-                QStringLiteral("MiB"), 0, 300, true});
-    report.add({QStringLiteral("view: longest main-thread turn while scrolling 20,000 pages"), scrollLongest,
-                QStringLiteral("ms"), 0, 16, true});
-}
-
 } // namespace
 
 void measureView(const BenchFiles& files, Report& report, QTextStream& log) {
     measureDrawing(files, report, log);
-    measureManyPages(files, report, log);
 }
 
 } // namespace bench

@@ -100,6 +100,7 @@ private slots:
     void standInWhileZooming();
     void selectionIsShownAndScrolledTo();
     void twentyThousandPages();
+    void tilesOfPagesLeftBehindAreFreed();
     void thumbnailsRenderAndNavigate();
 
 private:
@@ -437,6 +438,24 @@ void TstPdfView::twentyThousandPages() {
     QCOMPARE(view->currentPage(), document->page(12345));
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+}
+
+// Moving far through a long document keeps tiles only near the view, so the
+// cache does not fill with pages the reader has left.
+void TstPdfView::tilesOfPagesLeftBehindAreFreed() {
+    const auto document = loadMany(60);
+    QVERIFY(document);
+    auto view = shownView();
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp() && view->lastPaintedSharpTiles() > 0, 10000);
+    QVERIFY(!view->tileCache()->keysForPage(0).isEmpty());
+    const qint64 nearTheStart = view->tileCache()->byteSize();
+
+    view->goToPage(document->page(40));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->tileCache()->keysForPage(40).isEmpty(), 10000);
+    QTRY_VERIFY(view->tileCache()->keysForPage(0).isEmpty());
+    QVERIFY(view->tileCache()->byteSize() <= 2 * nearTheStart);
 }
 
 void TstPdfView::thumbnailsRenderAndNavigate() {

@@ -43,6 +43,31 @@ private slots:
         QCOMPARE(a->data(QStringLiteral("k")), std::optional<QByteArray>("2"));
     }
 
+    // Written behind: visible in the same store at once, in the file moments
+    // later, never overtaken by an older value, and never lost on exit.
+    void writesBehindInOrder() {
+        TestEnvironment env;
+        const QString k = QStringLiteral("k");
+        auto suite = env.openSuite(QStringLiteral("behind"));
+        auto other = env.openSuite(QStringLiteral("behind"));
+        for (int i = 0; i < 50; ++i)
+            suite->setDataSoon(k, QByteArray::number(i));
+        QCOMPARE(suite->data(k), std::optional<QByteArray>("49"));
+        QTRY_COMPARE(other->data(k), std::optional<QByteArray>("49"));
+
+        suite->setDataSoon(k, "soon");
+        suite->setData(QStringLiteral("j"), "now"); // waits for the pending write first
+        QCOMPARE(other->data(k), std::optional<QByteArray>("soon"));
+        QCOMPARE(other->data(QStringLiteral("j")), std::optional<QByteArray>("now"));
+
+        other->setData(k, "from another store");
+        QCOMPARE(suite->data(k), std::optional<QByteArray>("from another store"));
+
+        suite->setDataSoon(k, "last");
+        suite.reset(); // the store writes what is pending before it goes
+        QCOMPARE(env.openSuite(QStringLiteral("behind"))->data(k), std::optional<QByteArray>("last"));
+    }
+
     void garbageFileReadsAsAbsent() {
         TestEnvironment env;
         QFile f(PreferenceSuite::filePathForSuite(QStringLiteral("broken")));

@@ -8,6 +8,7 @@ class TstTileCache : public QObject {
 private slots:
     void evictsLeastRecentlyUsedBeyondBudget();
     void neverEvictsVisibleTiles();
+    void dropsTilesOfFarPages();
     void keysAreValues();
 };
 
@@ -24,7 +25,7 @@ static TileKey key(int page, int x, double scale = 1.0) {
 void TstTileCache::evictsLeastRecentlyUsedBeyondBudget() {
     const qint64 one = tile().sizeInBytes();
     TileCache cache(3 * one);
-    QCOMPARE(TileCache().byteBudget(), 256ll * 1024 * 1024);
+    QCOMPARE(TileCache().byteBudget(), 160ll * 1024 * 1024);
     cache.insert(key(0, 0), tile());
     cache.insert(key(0, 1), tile());
     cache.insert(key(0, 2), tile());
@@ -55,6 +56,26 @@ void TstTileCache::neverEvictsVisibleTiles() {
     QVERIFY(!cache.contains(key(5, 0)));
     cache.setVisible({});
     QVERIFY(cache.byteSize() <= 2 * one);
+}
+
+void TstTileCache::dropsTilesOfFarPages() {
+    TileCache cache;
+    const TileKey preview{9, TileKey::kPreviewScaleKey, 0, QRect(), 0};
+    const TileKey visibleFar = key(40, 0);
+    for (int page : {1, 5, 6, 7, 9, 12})
+        cache.insert(key(page, 0), tile());
+    cache.insert(preview, tile(64));
+    cache.insert(visibleFar, tile());
+    cache.setVisible({visibleFar});
+    cache.dropTilesOutside(5, 7);
+    for (int page : {5, 6, 7})
+        QVERIFY(cache.contains(key(page, 0)));
+    for (int page : {1, 9, 12})
+        QVERIFY(!cache.contains(key(page, 0)));
+    QVERIFY(cache.contains(preview));    // previews stay as stand-ins
+    QVERIFY(cache.contains(visibleFar)); // what is on screen stays
+    QVERIFY(cache.keysForPage(12).isEmpty());
+    QCOMPARE(cache.byteSize(), 4 * tile().sizeInBytes() + tile(64).sizeInBytes());
 }
 
 void TstTileCache::keysAreValues() {

@@ -160,8 +160,11 @@ void PDFViewerModel::recordCurrentPage() {
     // may have written its own entry since our last write.
     const ReadingPositionLedger ledger =
         readingPositions().recording(FileAccess::standardized(m_fileURL), std::max(0, m_pageIndex));
+    // Written behind: this runs at every page change, and flushing the
+    // settings file to disk each time stalled scrolling; the store returns
+    // the new ledger at once and writes it on its own thread.
     if (m_defaults)
-        m_defaults->setData(m_readingPositionsKey, ledger.encode());
+        m_defaults->setDataSoon(m_readingPositionsKey, ledger.encode());
 }
 
 void PDFViewerModel::recordCurrentScale() {

@@ -44,8 +44,10 @@ void engineFree(void*, void* block) {
 // The engine's own messages are not shown to anyone: failures come back as values.
 void silent(void*, const char*) {}
 
-// Resource store shared by all threads (fonts, images, decoded streams).
-constexpr size_t kStoreBytes = 128u << 20;
+// Resource store shared by all threads (fonts, images, decoded streams). It
+// shares the viewer's memory budget with the view's tile cache and display
+// lists (see TileCache.h); a dense drawing's fonts and images fit well within it.
+constexpr size_t kStoreBytes = 64u << 20;
 
 fz_context* baseContext() {
     static fz_context* base = [] {

@@ -24,7 +24,8 @@ class PdfDocument;
 class DisplayListCache {
 public:
     static constexpr int kMaximumLists = 12;
-    static constexpr qint64 kMaximumBytes = 160ll * 1024 * 1024;
+    // Part of the viewer's memory budget (see TileCache.h).
+    static constexpr qint64 kMaximumBytes = 96ll * 1024 * 1024;
 
     // Forgets every list and failure; later acquire() calls for `generation` use `document`.
     void reset(std::shared_ptr<PdfDocument> document, quint64 generation);

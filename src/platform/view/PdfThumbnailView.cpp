@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/PaperFrame.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
 
@@ -229,15 +230,16 @@ void PdfThumbnailView::paintEvent(QPaintEvent* event) {
             p.setBrush(accent);
             p.drawRoundedRect(QRectF(paper).adjusted(-4, -4, 4, 4), 4, 4);
         }
-        p.setPen(QPen(QColor(0, 0, 0, 70), 0));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(paper).adjusted(-0.5, -0.5, 0.5, 0.5));
+        p.fillRect(paper, Qt::white);
+        PaperFrame::drawEdge(p, QRectF(paper), page == m_currentPage ? accent : m_backgroundColor,
+                             viewport()->devicePixelRatioF());
         auto it = m_thumbnails.find(key);
         if (it != m_thumbnails.end()) {
             m_lastUse[key] = ++m_tick;
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             p.drawImage(QRectF(paper), it.value());
-        } else if (m_pdfView && m_pdfView->renderScheduler() && !m_pdfView->renderScheduler()->hasFailed(page)) {
+        } else if (m_pdfView && m_pdfView->renderScheduler() &&
+                   !m_pdfView->renderScheduler()->hasFailed(page)) {
             missing = true;
         }
         p.setPen(page == m_currentPage ? accent : palette().color(QPalette::Active, QPalette::Text));

@@ -17,6 +17,10 @@ namespace {
 
 // Scroll bars hold ints; beyond this range one scroll step covers several pixels.
 constexpr double kMaximumScrollRange = 1e9;
+// Sharp tiles are kept for the pages being prefetched (one viewport above and
+// below) and this many pages on either side; tiles of pages further away are
+// dropped as the view moves on.
+constexpr int kTilePagesKeptAround = 2;
 
 double sanitizedScaleLimit(double scale) {
     return DocumentLayout::sanitizedScale(scale);
@@ -48,6 +52,7 @@ PdfView::PdfView(QWidget* parent)
     m_renderTimer->setSingleShot(true);
     m_renderTimer->setInterval(0);
     connect(m_renderTimer, &QTimer::timeout, this, &PdfView::updateRenderRequests);
+    connect(m_renderTimer, &QTimer::timeout, this, &PdfView::dropTilesOfFarPages);
     relayout(false);
 }
 
@@ -495,6 +500,16 @@ void PdfView::scrollContentsBy(int, int) {
 
 bool PdfView::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void PdfView::dropTilesOfFarPages() {
+    if (!m_document || m_layout.pageCount() == 0)
+        return;
+    const double height = viewportSize().height();
+    const auto [first, last] =
+        m_layout.pagesInRange(m_clipOrigin.y() - height, m_clipOrigin.y() + 2 * height);
+    if (first >= 0)
+        m_tileCache->dropTilesOutside(first - kTilePagesKeptAround, last + kTilePagesKeptAround);
 }
 
 void PdfView::scheduleRenderUpdate() {

@@ -173,6 +173,8 @@ private:
     QRectF pageRectInCanvas(int index) const;
     void scheduleRenderUpdate();
     void updateRenderRequests();
+    // Frees the tiles of pages far from the view (see TileCache::dropTilesOutside).
+    void dropTilesOfFarPages();
 
     std::shared_ptr<PdfDocument> m_document;
     std::vector<QRectF> m_pageBoxes; // unrotated display box per page (page space)

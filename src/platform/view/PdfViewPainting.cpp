@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/PaperFrame.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
@@ -52,25 +53,6 @@ QList<QRect> tilesCovering(const QRect& area, const QSize& pageSize) {
     return tiles;
 }
 
-// The shadow is two soft strips along the right and bottom edges, never a
-// blended rectangle under the whole page (that would cost a full-viewport
-// blend on every paint).
-void drawPaperShadow(QPainter& p, const QRectF& paper) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 45));
-    p.drawRect(QRectF(paper.right(), paper.top() + 2, 2, paper.height()));
-    p.drawRect(QRectF(paper.left() + 2, paper.bottom(), paper.width() - 2, 2));
-    p.setBrush(QColor(0, 0, 0, 20));
-    p.drawRect(QRectF(paper.right() + 2, paper.top() + 3, 1.5, paper.height()));
-    p.drawRect(QRectF(paper.left() + 3, paper.bottom() + 2, paper.width() - 1, 1.5));
-}
-
-void drawPaperEdge(QPainter& p, const QRectF& paper) {
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0, 0, 0, 70), 0));
-    p.drawRect(paper.adjusted(-0.5, -0.5, 0.5, 0.5));
-}
-
 } // namespace
 
 // Geometry of page `index` as it is painted now (device-pixel aligned).
@@ -115,7 +97,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
         if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
             continue;
         p.save();
-        drawPaperShadow(p, g.paper);
+        PaperFrame::drawShadow(p, g.paper, m_backgroundColor);
         const QRectF paperOnScreen = g.paper.intersected(QRectF(event->rect()));
         if (m_scheduler->hasFailed(i))
             p.fillRect(paperOnScreen, Qt::white);
@@ -188,7 +170,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
             hadContent = true; // drawn as empty paper, which is all it will ever be
         }
         p.setClipping(false);
-        drawPaperEdge(p, g.paper);
+        PaperFrame::drawEdge(p, g.paper, m_backgroundColor, dpr);
         if (!m_selection.isEmpty() && m_selection.pageIndex() == i && page) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 196, 0, 110));

@@ -41,6 +41,20 @@ void TileCache::setVisible(QSet<TileKey> keys) {
     evict();
 }
 
+void TileCache::dropTilesOutside(int first, int last) {
+    QList<TileKey> doomed;
+    for (auto page = m_byPage.cbegin(); page != m_byPage.cend(); ++page) {
+        if (page.key() >= first && page.key() <= last)
+            continue;
+        for (const TileKey& key : page.value()) {
+            if (!key.isPreview() && !m_visible.contains(key))
+                doomed.append(key);
+        }
+    }
+    for (const TileKey& key : doomed)
+        remove(key);
+}
+
 void TileCache::remove(const TileKey& key) {
     auto it = m_entries.find(key);
     if (it == m_entries.end())

@@ -11,10 +11,15 @@
 // tiles go first; tiles marked visible are never evicted (so the budget may be
 // exceeded while the visible set alone is larger than it).
 //
+// The default budget leaves room, within the viewer's 400 MiB when panning a
+// dense drawing at 800 %, for the process itself (~75 MiB with a document
+// open), the engine's resource store and the display lists of the pages near
+// the view (see MupdfContext.cpp and DisplayListCache.h).
+//
 // Thread: main thread only (workers hand images over through the scheduler).
 class TileCache {
 public:
-    static constexpr qint64 kDefaultByteBudget = 256ll * 1024 * 1024;
+    static constexpr qint64 kDefaultByteBudget = 160ll * 1024 * 1024;
 
     explicit TileCache(qint64 byteBudget = kDefaultByteBudget);
 
@@ -32,6 +37,12 @@ public:
     // Keys protected from eviction (those the last paint needed).
     void setVisible(QSet<TileKey> keys);
     const QSet<TileKey>& visible() const { return m_visible; }
+
+    // Drops the sharp tiles of every page outside first…last (inclusive), except
+    // visible ones; page previews stay (they are small and bounded by the
+    // budget). A view calls this as it moves on, so tiles of pages it has left
+    // do not hold memory until the budget pushes them out.
+    void dropTilesOutside(int first, int last);
 
     // Every cached key of `page` (any scale), for painting stand-ins.
     QList<TileKey> keysForPage(int page) const { return m_byPage.value(page); }
