@@ -25,7 +25,10 @@ bool BenchApplication::notify(QObject* receiver, QEvent* event) {
                    .arg(QString::fromLatin1(receiver->metaObject()->className()), receiver->objectName()) +
                (receiver->parent() ? QStringLiteral(" in ") +
                                          QString::fromLatin1(receiver->parent()->metaObject()->className())
-                                   : QString());
+                                   : QString()) +
+               (qobject_cast<QTimer*>(receiver)
+                    ? QStringLiteral(" every %1 ms").arg(qobject_cast<QTimer*>(receiver)->interval())
+                    : QString());
     ++m_depth;
     const qint64 start = m_clock.nsecsElapsed();
     const bool result = QApplication::notify(receiver, event);

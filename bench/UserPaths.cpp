@@ -137,6 +137,9 @@ void measureSearch(const BenchFiles& files, Report& report, QTextStream& log) {
         return;
     }
     PDFViewerModel& model = viewer.model();
+    long long charactersBefore = 0;
+    const double rawBefore = rawmupdf::openAndExtractText(
+        files.textPages, std::min(model.pageCount(), kPDFSearchMaximumPages), &charactersBefore);
     // Pages 432 and 4320-4329 hold it: hits on a few pages, a scan of them all.
     const QString query = QStringLiteral("Sheet 432");
     model.setSearchText(query);
@@ -153,7 +156,10 @@ void measureSearch(const BenchFiles& files, Report& report, QTextStream& log) {
 
     const int scanned = std::min(model.pageCount(), kPDFSearchMaximumPages);
     long long characters = 0;
-    const double raw = rawmupdf::openAndExtractText(files.textPages, scanned, &characters);
+    // Raw once before the search (the viewer is idle then) and once after,
+    // averaged, so a load that drifts during the run weighs on both sides alike.
+    const double rawAfter = rawmupdf::openAndExtractText(files.textPages, scanned, &characters);
+    const double raw = (rawBefore + rawAfter) / 2;
     report.add({QStringLiteral("search 6,000-page text, hits on a few pages (model)"), ours,
                 QStringLiteral("ms"), raw, 1.1});
     report.add({QStringLiteral("search: longest main-thread turn"), longest, QStringLiteral("ms")});

@@ -218,9 +218,13 @@ void PDFApplication::showSettings() {
                            Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     window->setWindowTitle(QStringLiteral("PDF 阅读快捷键"));
     window->setCentralWidget(reader->makeShortcutSettingsView(false));
-    window->resize(settingsWindowContentSize);
-    window->centreOnScreen();
     installMenu(window);
+    window->resize(settingsWindowContentSize);
+    // The stand-alone view fixes its own size; the window takes it instead of
+    // leaving an empty strip beside or below it.
+    if (const QWidget* content = window->centralWidget(); content->minimumSize() == content->maximumSize())
+        window->adjustSize();
+    window->centreOnScreen();
 
     m_settingsReader = std::move(reader);
     m_settings = window;

@@ -193,8 +193,9 @@ private slots:
         QVERIFY(settings);
         QVERIFY(settings->isVisible());
         QCOMPARE(settings->windowTitle(), QStringLiteral("PDF 阅读快捷键"));
-        // Created at 740 × 540; the hosted settings view may grow it to its own fixed size.
-        QCOMPARE(settings->size().expandedTo(QSize(740, 540)), settings->size());
+        // The hosted view fixes its size at 620 × 720 and the window takes it.
+        QCOMPARE(settings->centralWidget()->size(), QSize(620, 720));
+        QCOMPARE(settings->width(), 620);
         QVERIFY(!(settings->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(shell->settingsReader());
         QVERIFY(!shell->settingsReader()->mainWindow()); // a reader without a viewer window

@@ -24,6 +24,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new PDFViewerShortcutSettingsView(shortcuts, embedded, m_announcer, m_alert, this);
         layout->addWidget(m_view);
+        if (!embedded) // the stand-alone view fixes its size; so does its host
+            setFixedSize(m_view->minimumSize());
     }
     // The view goes first: it may still speak through the members while it is torn down.
     ~ShortcutSettingsHost() override { delete m_view; }
