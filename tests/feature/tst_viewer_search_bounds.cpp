@@ -92,6 +92,34 @@ bool writeTextVolume(const QString& path, int fillers, int fillerChars, int tail
     return pdf.save(path, catalog);
 }
 
+// A page of `objects` text objects with 1,000 letters each (compressed, so the
+// file stays small however much text the page draws), then a page reading
+// "needle".
+bool writeDensePage(const QString& path, int objects) {
+    QByteArray content;
+    const QByteArray object = "BT /F1 1 Tf 10 400 Td (" + QByteArray(1000, 'x') + ") Tj ET\n";
+    content.reserve(qsizetype(objects) * object.size());
+    for (int i = 0; i < objects; ++i)
+        content += object;
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pagesNode = pdf.reserve();
+    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const auto page = [&](int content) {
+        return QByteArray::number(pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
+                                                " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                                                QByteArray::number(font) + " 0 R >> >> /Contents " +
+                                                QByteArray::number(content) + " 0 R >>")) +
+               " 0 R ";
+    };
+    const int dense = pdf.addStream(qCompress(content, 9).mid(4), "/Filter /FlateDecode");
+    const int needle = pdf.addStream("BT /F1 12 Tf 72 720 Td (needle) Tj ET\n");
+    const QByteArray kids = page(dense) + page(needle);
+    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    return pdf.save(path, catalog);
+}
+
 // Page index -> the words on that page.
 using PageWords = QMap<int, QByteArray>;
 
@@ -110,6 +138,8 @@ private slots:
     void textVolumeLimits_data();
     void textVolumeLimits();
     void cancellingStopsTheScanInsideAPage();
+    void pageWithFarTooMuchTextIsNotReadToItsEnd_data();
+    void pageWithFarTooMuchTextIsNotReadToItsEnd();
 };
 
 void TestViewerSearchBounds::searchAtTheSafeScanLimits_data() {
@@ -235,26 +265,10 @@ void TestViewerSearchBounds::textVolumeLimits() {
 }
 
 void TestViewerSearchBounds::cancellingStopsTheScanInsideAPage() {
-    // One page of 6,000 text objects with 1,000 letters each: reading its text
-    // takes seconds, while the compressed file stays small.
-    QByteArray content;
-    const QByteArray object = "BT /F1 1 Tf 10 400 Td (" + QByteArray(1000, 'x') + ") Tj ET\n";
-    for (int i = 0; i < 6000; ++i)
-        content += object;
-    RawPdfWriter pdf;
-    const int catalog = pdf.reserve();
-    const int pagesNode = pdf.reserve();
-    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const int stream = pdf.addStream(qCompress(content, 9).mid(4), "/Filter /FlateDecode");
-    const int page =
-        pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
-                      " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + QByteArray::number(font) +
-                      " 0 R >> >> /Contents " + QByteArray::number(stream) + " 0 R >>");
-    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + QByteArray::number(page) + " 0 R] /Count 1 >>");
-    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    // Reading the dense page's text takes seconds.
     ViewerHarness h;
     const QString path = h.file(QStringLiteral("dense.pdf"));
-    QVERIFY(pdf.save(path, catalog));
+    QVERIFY(writeDensePage(path, 6000));
     QVERIFY(QFileInfo(path).size() < 200000);
     auto model = h.makeModel();
     QVERIFY(ViewerHarness::openAndWait(*model, path));
@@ -273,6 +287,49 @@ void TestViewerSearchBounds::cancellingStopsTheScanInsideAPage() {
              "the cancelled scan kept the gate busy");
     qInfo("gate free %lld ms after cancelling", sinceCancel.elapsed());
     QVERIFY(!model->isSearching());
+}
+
+void TestViewerSearchBounds::pageWithFarTooMuchTextIsNotReadToItsEnd_data() {
+    QTest::addColumn<int>("objects"); // text objects of 1,000 glyphs on the dense page
+    QTest::addColumn<int>("budget");  // glyphs
+    QTest::addColumn<bool>("tooLong");
+    QTest::newRow("20,000 glyphs, budget 20,000") << 20 << 20000 << false;
+    QTest::newRow("21,000 glyphs, budget 20,000") << 21 << 20000 << true;
+    // The search's own budget: twice the per-page limit.
+    QTest::newRow("8,000,000 glyphs, search") << 8000 << 0 << true;
+}
+
+void TestViewerSearchBounds::pageWithFarTooMuchTextIsNotReadToItsEnd() {
+    QFETCH(int, objects);
+    QFETCH(int, budget);
+    QFETCH(bool, tooLong);
+    ViewerHarness h;
+    const QString path = h.file(QStringLiteral("dense.pdf"));
+    QVERIFY(writeDensePage(path, objects));
+
+    if (budget > 0) {
+        const PdfLoadResult loaded = PdfDocument::load(path);
+        QVERIFY(loaded.ok());
+        bool over = !tooLong;
+        const QString text = loaded.document->page(0)->boundedText(budget, nullptr, &over);
+        QCOMPARE(over, tooLong);
+        QCOMPARE(text.isNull(), tooLong);
+        if (!tooLong)
+            QVERIFY(text.size() >= qsizetype(objects) * 1000);
+        return;
+    }
+
+    // Through the search: the page ends the scan like any page over the
+    // limit, after reading at most the budget's worth of it.
+    auto model = h.makeModel();
+    QVERIFY(ViewerHarness::openAndWait(*model, path));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    model->setSearchText(QStringLiteral("needle"));
+    model->performSearch();
+    QVERIFY(QTest::qWaitFor([&] { return !model->isSearching(); }, kSearchBoundMs * Sanitizers::kSlowdown));
+    QCOMPARE(model->statusText(), QStringLiteral("没有找到“needle”（已到安全扫描上限）"));
+    qInfo("a page of %d glyphs: search took %lld ms", objects * 1000, elapsed.elapsed());
 }
 
 QTEST_MAIN(TestViewerSearchBounds)

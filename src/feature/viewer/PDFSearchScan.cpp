@@ -36,7 +36,14 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
         const PdfPage* page = document.page(i);
         if (!page)
             continue;
-        const QString text = page->text(cookie);
+        // A page drawing more than twice the per-page limit in glyphs counts
+        // as over the limit without being read to its end, which would cost
+        // memory and time in proportion to its text. (Twice: a glyph normally
+        // gives one character, but some give none.)
+        bool tooLong = false;
+        const QString text = page->boundedText(2 * kPDFSearchMaximumPageText, cookie, &tooLong);
+        if (tooLong)
+            return limited();
         if (text.isNull()) {
             if (cookie && cookie->isCancelled())
                 return cancelledScan(); // stopped in the middle of the page

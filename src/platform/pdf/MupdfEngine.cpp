@@ -202,6 +202,98 @@ static fz_device* newTextDevice(fz_context* ctx, void* text) {
     return fz_new_stext_device(ctx, (fz_stext_page*)text, &options);
 }
 
+// The glyph budget of the text extraction running on this thread. The
+// structured-text device's text callbacks are wrapped: each counts the glyphs
+// it is handed and, past the budget, throws an abort, which the interpreter
+// passes straight up (it needs a cookie for that, see extractText), and
+// aborts the cookie so the interpreter stops at its next operator.
+typedef void (*FillTextFn)(fz_context*, fz_device*, const fz_text*, fz_matrix, fz_colorspace*, const float*,
+                           float, fz_color_params);
+typedef void (*StrokeTextFn)(fz_context*, fz_device*, const fz_text*, const fz_stroke_state*, fz_matrix,
+                             fz_colorspace*, const float*, float, fz_color_params);
+typedef void (*ClipTextFn)(fz_context*, fz_device*, const fz_text*, fz_matrix, fz_rect);
+typedef void (*ClipStrokeTextFn)(fz_context*, fz_device*, const fz_text*, const fz_stroke_state*, fz_matrix,
+                                 fz_rect);
+typedef void (*IgnoreTextFn)(fz_context*, fz_device*, const fz_text*, fz_matrix);
+
+struct TextBudget {
+    fz_stext_page* page;
+    fz_cookie* cookie;
+    long long remaining;
+    int exceeded;
+    FillTextFn fillText;
+    StrokeTextFn strokeText;
+    ClipTextFn clipText;
+    ClipStrokeTextFn clipStrokeText;
+    IgnoreTextFn ignoreText;
+};
+
+thread_local TextBudget* t_textBudget = NULL;
+
+static void charge(fz_context* ctx, const fz_text* text) {
+    TextBudget* budget = t_textBudget;
+    long long glyphs = 0;
+    for (const fz_text_span* span = text ? text->head : NULL; span; span = span->next)
+        glyphs += span->len;
+    budget->remaining -= glyphs;
+    if (budget->remaining < 0) {
+        budget->exceeded = 1;
+        // The abort stops the interpreter at its next operator, the throw
+        // keeps this text object out of the page.
+        budget->cookie->abort = 1;
+        fz_throw(ctx, FZ_ERROR_ABORT, "page text over budget");
+    }
+}
+
+static void budgetFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                           fz_colorspace* colorspace, const float* color, float alpha,
+                           fz_color_params params) {
+    charge(ctx, text);
+    t_textBudget->fillText(ctx, dev, text, ctm, colorspace, color, alpha, params);
+}
+static void budgetStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
+                             const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* colorspace,
+                             const float* color, float alpha, fz_color_params params) {
+    charge(ctx, text);
+    t_textBudget->strokeText(ctx, dev, text, stroke, ctm, colorspace, color, alpha, params);
+}
+static void budgetClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm,
+                           fz_rect scissor) {
+    charge(ctx, text);
+    t_textBudget->clipText(ctx, dev, text, ctm, scissor);
+}
+static void budgetClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text,
+                                 const fz_stroke_state* stroke, fz_matrix ctm, fz_rect scissor) {
+    charge(ctx, text);
+    t_textBudget->clipStrokeText(ctx, dev, text, stroke, ctm, scissor);
+}
+static void budgetIgnoreText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+    charge(ctx, text);
+    t_textBudget->ignoreText(ctx, dev, text, ctm);
+}
+
+// A structured-text device whose text callbacks go through the budget.
+static fz_device* newBudgetTextDevice(fz_context* ctx, void* target) {
+    TextBudget* budget = (TextBudget*)target;
+    fz_device* dev = newTextDevice(ctx, budget->page);
+    budget->fillText = dev->fill_text;
+    budget->strokeText = dev->stroke_text;
+    budget->clipText = dev->clip_text;
+    budget->clipStrokeText = dev->clip_stroke_text;
+    budget->ignoreText = dev->ignore_text;
+    if (dev->fill_text)
+        dev->fill_text = budgetFillText;
+    if (dev->stroke_text)
+        dev->stroke_text = budgetStrokeText;
+    if (dev->clip_text)
+        dev->clip_text = budgetClipText;
+    if (dev->clip_stroke_text)
+        dev->clip_stroke_text = budgetClipStrokeText;
+    if (dev->ignore_text)
+        dev->ignore_text = budgetIgnoreText;
+    return dev;
+}
+
 fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
                             fz_cookie* cookie, long long* sourceBytes) {
     fz_display_list* list = NULL;
@@ -219,16 +311,38 @@ fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rec
     return list;
 }
 
-fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie) {
+fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie,
+                           long long maxGlyphs, int* overBudget) {
     fz_stext_page* text = NULL;
     fz_var(text);
+    if (overBudget)
+        *overBudget = 0;
     fz_try(ctx) {
         text = fz_new_stext_page(ctx, bounds);
     }
     fz_catch(ctx) {
         return NULL;
     }
-    if (!runPage(ctx, doc, index, newTextDevice, text, cookie, NULL)) {
+    int ok;
+    if (maxGlyphs > 0) {
+        // Without a cookie the interpreter would swallow the budget's abort
+        // and carry on with the next operator.
+        fz_cookie local;
+        memset(&local, 0, sizeof local);
+        TextBudget budget;
+        memset(&budget, 0, sizeof budget);
+        budget.page = text;
+        budget.cookie = cookie ? cookie : &local;
+        budget.remaining = maxGlyphs;
+        t_textBudget = &budget;
+        ok = runPage(ctx, doc, index, newBudgetTextDevice, &budget, budget.cookie, NULL) && !budget.exceeded;
+        t_textBudget = NULL;
+        if (overBudget)
+            *overBudget = budget.exceeded;
+    } else {
+        ok = runPage(ctx, doc, index, newTextDevice, text, cookie, NULL);
+    }
+    if (!ok) {
         fz_drop_stext_page(ctx, text);
         return NULL;
     }

@@ -43,8 +43,13 @@ fz_matrix userToPageSpace(fz_rect userCrop);
 // of the page's content streams (a hint for the list's memory).
 fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
                             fz_cookie* cookie, long long* sourceBytes);
-// Extracts the page's structured text in page space. nullptr on error or cancellation.
-fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie);
+// Extracts the page's structured text in page space. nullptr on error or
+// cancellation. With `maxGlyphs` > 0 the extraction also stops (nullptr, and
+// `*overBudget` = 1) as soon as the page has drawn more glyphs than that, so
+// a page with an absurd amount of text costs bounded memory and time; a
+// `cookie` given is then left aborted (the engine's way to stop at once).
+fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie,
+                           long long maxGlyphs = 0, int* overBudget = NULL);
 
 // Draws `list` through `ctm` into the BGR (alpha = 0) or BGRA (alpha = 1)
 // buffer `samples` that covers `bbox` with `stride` bytes per row, on white.

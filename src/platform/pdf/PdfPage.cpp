@@ -28,9 +28,11 @@ namespace {
 
 // Parses the page's structured text under the document's lock. Returns
 // nullptr on failure or cancellation. With `withBoxes` the result is also
-// remembered as the document's most recent layout.
+// remembered as the document's most recent layout. With `maxGlyphs` > 0 a
+// page drawing more glyphs is abandoned part-way (nullptr, `*overBudget`).
 std::shared_ptr<const PdfTextLayout> parseLayout(PdfDocumentPrivate* d, int index, const QRectF& media,
-                                                 bool withBoxes, PdfCookie* cookie) {
+                                                 bool withBoxes, PdfCookie* cookie, qsizetype maxGlyphs = 0,
+                                                 bool* overBudget = nullptr) {
     fz_context* ctx = threadContext();
     if (!ctx || (cookie && cookie->isCancelled()))
         return nullptr;
@@ -39,7 +41,11 @@ std::shared_ptr<const PdfTextLayout> parseLayout(PdfDocumentPrivate* d, int inde
         return d->lastLayout;
     const fz_rect bounds =
         fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
-    fz_stext_page* stext = extractText(ctx, d->doc, index, bounds, cookie ? &cookie->d()->cookie : nullptr);
+    int over = 0;
+    fz_stext_page* stext = extractText(ctx, d->doc, index, bounds, cookie ? &cookie->d()->cookie : nullptr,
+                                       (long long)maxGlyphs, &over);
+    if (overBudget)
+        *overBudget = over != 0;
     if (!stext)
         return nullptr;
     auto layout = std::make_shared<PdfTextLayout>(makeTextLayout(stext, index, withBoxes));
@@ -58,6 +64,22 @@ QString PdfPage::text(PdfCookie* cookie) const {
             return m_text;
     }
     auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, false, cookie);
+    if (!layout)
+        return QString();
+    std::lock_guard guard(m_textMutex);
+    m_text = layout->text;
+    m_textCached = true;
+    return m_text;
+}
+
+QString PdfPage::boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLong) const {
+    *tooLong = false;
+    {
+        std::lock_guard guard(m_textMutex);
+        if (m_textCached)
+            return m_text;
+    }
+    auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, false, cookie, maxGlyphs, tooLong);
     if (!layout)
         return QString();
     std::lock_guard guard(m_textMutex);

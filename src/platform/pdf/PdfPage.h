@@ -51,6 +51,11 @@ public:
     // A null QString when extraction failed or was cancelled (not cached
     // then); an empty string for a page without text.
     QString text(PdfCookie* cookie = nullptr) const;
+    // text() for a reader that has no use for pages with a great amount of
+    // text: a page that draws more than `maxGlyphs` glyphs is not read to its
+    // end; the result is then null, `*tooLong` true and `cookie` (if any) left
+    // cancelled.
+    QString boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLong) const;
     // Whether text() would return at once.
     bool hasCachedText() const;
 
