@@ -7,7 +7,7 @@
 
 #include "CorruptPdfs.h"
 #include "PdfFixtures.h"
-#include "TestTiming.h"
+#include "Sanitizers.h"
 #include "ViewerTestSupport.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "platform/pdf/PdfDocument.h"
@@ -36,7 +36,7 @@ constexpr int kStepBoundMs = 10000;
 // Runs the event loop until `done` holds or the step's bound passes. Polls
 // more often than QTRY_*, which matters over a couple of hundred cases.
 template <typename Predicate> bool waitFor(Predicate done) {
-    return QTest::qWaitFor(done, TestTiming::bound(kStepBoundMs));
+    return QTest::qWaitFor(done, kStepBoundMs * Sanitizers::kSlowdown);
 }
 
 } // namespace

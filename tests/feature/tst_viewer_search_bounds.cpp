@@ -4,7 +4,7 @@
 // status text, and leave the main thread free while the scan runs.
 
 #include "RawPdfWriter.h"
-#include "TestTiming.h"
+#include "Sanitizers.h"
 #include "ViewerTestSupport.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFSerialWorkGate.h"
@@ -174,7 +174,7 @@ void TestViewerSearchBounds::searchAtTheSafeScanLimits() {
     model->setSearchText(query);
     model->performSearch();
     QVERIFY(model->isSearching());
-    QVERIFY2(QTest::qWaitFor([&] { return !model->isSearching(); }, TestTiming::bound(kSearchBoundMs)),
+    QVERIFY2(QTest::qWaitFor([&] { return !model->isSearching(); }, kSearchBoundMs * Sanitizers::kSlowdown),
              "the search did not end within its bound");
     const qint64 took = elapsed.elapsed();
     tick.stop();
@@ -182,7 +182,7 @@ void TestViewerSearchBounds::searchAtTheSafeScanLimits() {
     QCOMPARE(model->statusText(), status);
     QCOMPARE(model->searchResultCount(), selections);
     QVERIFY(model->errorText().isEmpty());
-    QVERIFY2(longestGap <= TestTiming::bound(kStallBoundMs),
+    QVERIFY2(longestGap <= kStallBoundMs * Sanitizers::kSlowdown,
              qPrintable(QStringLiteral("main thread stalled for %1 ms").arg(longestGap)));
     qInfo("%d pages: search took %lld ms, longest main-thread gap %lld ms", pages, took, longestGap);
 }
@@ -228,7 +228,7 @@ void TestViewerSearchBounds::textVolumeLimits() {
     elapsed.start();
     model->setSearchText(QStringLiteral("needle"));
     model->performSearch();
-    QVERIFY2(QTest::qWaitFor([&] { return !model->isSearching(); }, TestTiming::bound(kSearchBoundMs)),
+    QVERIFY2(QTest::qWaitFor([&] { return !model->isSearching(); }, kSearchBoundMs * Sanitizers::kSlowdown),
              "the search did not end within its bound");
     QCOMPARE(model->statusText(), status);
     qInfo("%d pages, %lld units of text: search took %lld ms", fillers + 1, qint64(total), elapsed.elapsed());
