@@ -30,24 +30,44 @@ constexpr int kStallBoundMs = 500;
 // sanitizer build: once cancelled, the engine stops at its next operator.
 constexpr int kCancelBoundMs = 2000;
 
-// `count` small pages in one flat page tree, written directly (thousands of
-// pages in a fraction of a second, a few hundred bytes per page). Page i reads
-// "Page" unless `special` has text for it; that text is set in lines of at most
-// 50 words, so a page can carry a thousand words that all extract.
+// Letter-sized pages on Helvetica (/F1) in one flat page tree, written
+// directly: thousands of pages in a fraction of a second. Pages may share a
+// content stream, so a file can carry far more text than it holds bytes.
+class FlatPdf {
+public:
+    int stream(const QByteArray& content, const QByteArray& dictionaryExtras = {}) {
+        return m_pdf.addStream(content, dictionaryExtras);
+    }
+    void addPage(int content) {
+        const int page = m_pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(m_pagesNode) +
+                                         " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                                         QByteArray::number(m_font) + " 0 R >> >> /Contents " +
+                                         QByteArray::number(content) + " 0 R >>");
+        m_kids += QByteArray::number(page) + " 0 R ";
+        ++m_count;
+    }
+    bool save(const QString& path) {
+        m_pdf.setObject(m_pagesNode, "<< /Type /Pages /Kids [" + m_kids + "] /Count " +
+                                         QByteArray::number(m_count) + " >>");
+        m_pdf.setObject(m_catalog, "<< /Type /Catalog /Pages " + QByteArray::number(m_pagesNode) + " 0 R >>");
+        return m_pdf.save(path, m_catalog);
+    }
+
+private:
+    RawPdfWriter m_pdf;
+    const int m_catalog = m_pdf.reserve();
+    const int m_pagesNode = m_pdf.reserve();
+    const int m_font = m_pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    QByteArray m_kids;
+    int m_count = 0;
+};
+
+// `count` small pages. Page i reads "Page" unless `special` has text for it;
+// that text is set in lines of at most 50 words, so a page can carry a
+// thousand words that all extract.
 bool writePages(const QString& path, int count, const QMap<int, QByteArray>& special) {
-    RawPdfWriter pdf;
-    const int catalog = pdf.reserve();
-    const int pagesNode = pdf.reserve();
-    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const auto page = [&](int content) {
-        return pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
-                             " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
-                             QByteArray::number(font) + " 0 R >> >> /Contents " +
-                             QByteArray::number(content) + " 0 R >>");
-    };
-    const int plain = pdf.addStream("BT /F1 12 Tf 72 720 Td (Page) Tj ET\n");
-    QByteArray kids;
-    kids.reserve(qsizetype(count) * 10);
+    FlatPdf pdf;
+    const int plain = pdf.stream("BT /F1 12 Tf 72 720 Td (Page) Tj ET\n");
     for (int i = 0; i < count; ++i) {
         int content = plain;
         if (const auto it = special.constFind(i); it != special.constEnd()) {
@@ -55,41 +75,24 @@ bool writePages(const QString& path, int count, const QMap<int, QByteArray>& spe
             QByteArray text = "BT /F1 4 Tf 5 TL 20 780 Td\n";
             for (qsizetype w = 0; w < words.size(); w += 50)
                 text += "(" + words.mid(w, 50).join(' ') + ") Tj T*\n";
-            content = pdf.addStream(text + "ET\n");
+            content = pdf.stream(text + "ET\n");
         }
-        kids += QByteArray::number(page(content)) + " 0 R ";
+        pdf.addPage(content);
     }
-    pdf.setObject(pagesNode,
-                  "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
-    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
-    return pdf.save(path, catalog);
+    return pdf.save(path);
 }
 
 // `fillers` pages that all show one shared line of `fillerChars` letters x (so
 // the file stays about one filler line in size), then a last page with one
 // line: "needle" followed by `tailChars` letters y.
 bool writeTextVolume(const QString& path, int fillers, int fillerChars, int tailChars) {
-    RawPdfWriter pdf;
-    const int catalog = pdf.reserve();
-    const int pagesNode = pdf.reserve();
-    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const auto page = [&](int content) {
-        return pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
-                             " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
-                             QByteArray::number(font) + " 0 R >> >> /Contents " +
-                             QByteArray::number(content) + " 0 R >>");
-    };
     const auto line = [](const QByteArray& text) { return "BT /F1 1 Tf 10 400 Td (" + text + ") Tj ET\n"; };
-    const int filler = pdf.addStream(line(QByteArray(fillerChars, 'x')));
-    const int last = pdf.addStream(line("needle" + QByteArray(tailChars, 'y')));
-    QByteArray kids;
+    FlatPdf pdf;
+    const int filler = pdf.stream(line(QByteArray(fillerChars, 'x')));
     for (int i = 0; i < fillers; ++i)
-        kids += QByteArray::number(page(filler)) + " 0 R ";
-    kids += QByteArray::number(page(last)) + " 0 R ";
-    pdf.setObject(pagesNode,
-                  "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(fillers + 1) + " >>");
-    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
-    return pdf.save(path, catalog);
+        pdf.addPage(filler);
+    pdf.addPage(pdf.stream(line("needle" + QByteArray(tailChars, 'y'))));
+    return pdf.save(path);
 }
 
 // A page of `objects` text objects with 1,000 letters each (compressed, so the
@@ -101,23 +104,10 @@ bool writeDensePage(const QString& path, int objects) {
     content.reserve(qsizetype(objects) * object.size());
     for (int i = 0; i < objects; ++i)
         content += object;
-    RawPdfWriter pdf;
-    const int catalog = pdf.reserve();
-    const int pagesNode = pdf.reserve();
-    const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const auto page = [&](int content) {
-        return QByteArray::number(pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
-                                                " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
-                                                QByteArray::number(font) + " 0 R >> >> /Contents " +
-                                                QByteArray::number(content) + " 0 R >>")) +
-               " 0 R ";
-    };
-    const int dense = pdf.addStream(qCompress(content, 9).mid(4), "/Filter /FlateDecode");
-    const int needle = pdf.addStream("BT /F1 12 Tf 72 720 Td (needle) Tj ET\n");
-    const QByteArray kids = page(dense) + page(needle);
-    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count 2 >>");
-    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
-    return pdf.save(path, catalog);
+    FlatPdf pdf;
+    pdf.addPage(pdf.stream(qCompress(content, 9).mid(4), "/Filter /FlateDecode"));
+    pdf.addPage(pdf.stream("BT /F1 12 Tf 72 720 Td (needle) Tj ET\n"));
+    return pdf.save(path);
 }
 
 // Page index -> the words on that page.

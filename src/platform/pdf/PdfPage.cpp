@@ -58,18 +58,8 @@ std::shared_ptr<const PdfTextLayout> parseLayout(PdfDocumentPrivate* d, int inde
 } // namespace
 
 QString PdfPage::text(PdfCookie* cookie) const {
-    {
-        std::lock_guard guard(m_textMutex);
-        if (m_textCached)
-            return m_text;
-    }
-    auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, false, cookie);
-    if (!layout)
-        return QString();
-    std::lock_guard guard(m_textMutex);
-    m_text = layout->text;
-    m_textCached = true;
-    return m_text;
+    bool tooLong = false;
+    return boundedText(0, cookie, &tooLong); // no budget: never too long
 }
 
 QString PdfPage::boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLong) const {

@@ -54,7 +54,7 @@ public:
     // text() for a reader that has no use for pages with a great amount of
     // text: a page that draws more than `maxGlyphs` glyphs is not read to its
     // end; the result is then null, `*tooLong` true and `cookie` (if any) left
-    // cancelled.
+    // cancelled. A budget of 0 or less reads every page whole.
     QString boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLong) const;
     // Whether text() would return at once.
     bool hasCachedText() const;
