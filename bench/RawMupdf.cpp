@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -150,47 +151,12 @@ double openSizesAndFitRender(const QString& path, QSize viewport, double scale) 
     return ok ? ms : -1;
 }
 
-double renderRegion(const QString& path, double scale, QRect region) {
-    fz_context* ctx = newContext();
-    if (!ctx)
-        return -1;
-    const QByteArray p = QFile::encodeName(path);
-    fz_document* doc = openDoc(ctx, p.constData());
-    double ms = -1;
-    if (doc) {
-        const fz_irect r{region.left(), region.top(), region.left() + region.width(),
-                         region.top() + region.height()};
-        QElapsedTimer timer;
-        timer.start();
-        const int ok = renderRegionRaw(ctx, doc, float(scale), r);
-        ms = ok ? timer.nsecsElapsed() / 1e6 : -1;
-        fz_drop_document(ctx, doc);
-    }
-    fz_drop_context(ctx);
-    return ms;
-}
+namespace {
 
-double extractText(const QString& path, int pages, long long* characters) {
-    *characters = 0;
-    fz_context* ctx = newContext();
-    if (!ctx)
-        return -1;
-    const QByteArray p = QFile::encodeName(path);
-    fz_document* doc = openDoc(ctx, p.constData());
-    double ms = -1;
-    if (doc) {
-        QElapsedTimer timer;
-        timer.start();
-        const int ok = extractTextRaw(ctx, doc, pages, characters);
-        ms = ok ? timer.nsecsElapsed() / 1e6 : -1;
-        fz_drop_document(ctx, doc);
-    }
-    fz_drop_context(ctx);
-    return ms;
-}
-
-double openAndExtractText(const QString& path, int pages, long long* characters) {
-    *characters = 0;
+// Milliseconds `work` takes on `path`, opened in a fresh context (the opening
+// counted too when `countOpening`); -1 when the file or the work fails.
+double timedOnDocument(const QString& path, bool countOpening,
+                       const std::function<int(fz_context*, fz_document*)>& work) {
     fz_context* ctx = newContext();
     if (!ctx)
         return -1;
@@ -200,12 +166,37 @@ double openAndExtractText(const QString& path, int pages, long long* characters)
     fz_document* doc = openDoc(ctx, p.constData());
     double ms = -1;
     if (doc) {
-        const int ok = extractTextRaw(ctx, doc, pages, characters);
+        if (!countOpening)
+            timer.start();
+        const int ok = work(ctx, doc);
         ms = ok ? timer.nsecsElapsed() / 1e6 : -1;
         fz_drop_document(ctx, doc);
     }
     fz_drop_context(ctx);
     return ms;
+}
+
+} // namespace
+
+double renderRegion(const QString& path, double scale, QRect region) {
+    const fz_irect r{region.left(), region.top(), region.left() + region.width(), region.top() + region.height()};
+    return timedOnDocument(path, false, [&](fz_context* ctx, fz_document* doc) {
+        return renderRegionRaw(ctx, doc, float(scale), r);
+    });
+}
+
+double extractText(const QString& path, int pages, long long* characters) {
+    *characters = 0;
+    return timedOnDocument(path, false, [&](fz_context* ctx, fz_document* doc) {
+        return extractTextRaw(ctx, doc, pages, characters);
+    });
+}
+
+double openAndExtractText(const QString& path, int pages, long long* characters) {
+    *characters = 0;
+    return timedOnDocument(path, true, [&](fz_context* ctx, fz_document* doc) {
+        return extractTextRaw(ctx, doc, pages, characters);
+    });
 }
 
 } // namespace rawmupdf
