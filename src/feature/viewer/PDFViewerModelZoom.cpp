@@ -8,6 +8,7 @@
 #include <QMarginsF>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +57,16 @@ double clampedScale(double scale) {
         return kMaximumScale;
     return scale;
 }
+
+// The document `view` shows and its current page; both empty when either is missing.
+std::pair<std::shared_ptr<PdfDocument>, PdfPage*> shownCurrentPage(const BlueprintPDFView* view) {
+    if (!view)
+        return {};
+    std::shared_ptr<PdfDocument> document = view->document();
+    PdfPage* page = document ? view->currentPage() : nullptr;
+    return {page ? std::move(document) : nullptr, page};
+}
+
 } // namespace
 
 void PDFViewerModel::setScaleWithinLimits(double scale) {
@@ -154,11 +165,8 @@ void PDFViewerModel::rememberOriginalRotation(PdfPage* page, const PdfDocument& 
 }
 
 void PDFViewerModel::rotateCurrentPage(int degrees) {
-    if (!m_pdfView)
-        return;
-    const std::shared_ptr<PdfDocument> document = m_pdfView->document();
-    PdfPage* page = m_pdfView->currentPage();
-    if (!document || !page)
+    const auto [document, page] = shownCurrentPage(m_pdfView);
+    if (!page)
         return;
     rememberOriginalRotation(page, *document);
     int rotation = (page->rotation() + degrees) % 360; // C++ remainder keeps the dividend's sign
@@ -178,11 +186,8 @@ void PDFViewerModel::rotateCurrentPageRight() {
 }
 
 void PDFViewerModel::resetCurrentPageRotation() {
-    if (!m_pdfView)
-        return;
-    const std::shared_ptr<PdfDocument> document = m_pdfView->document();
-    PdfPage* page = m_pdfView->currentPage();
-    if (!document || !page)
+    const auto [document, page] = shownCurrentPage(m_pdfView);
+    if (!page)
         return;
     const auto stored = m_originalPageRotations.constFind(document->indexForPage(page));
     if (stored == m_originalPageRotations.constEnd()) {
