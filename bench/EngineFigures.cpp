@@ -5,6 +5,7 @@
 #include "Measurements.h"
 #include "RawMupdf.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 
 #include <QImage>
@@ -62,6 +63,7 @@ QRect centredViewport(const QRect& page) {
 } // namespace
 
 void measureEngine(const BenchFiles& files, Report& report, QTextStream& log) {
+    PdfEngine engine; // first: shut down after every document of the group
     const QSize viewport(kViewportWidth, kViewportHeight);
 
     // 1. A 20,000-page file: open, every page size, first page drawn at fit.
@@ -71,7 +73,7 @@ void measureEngine(const BenchFiles& files, Report& report, QTextStream& log) {
         medianOf(3, [&] { return rawmupdf::openSizesAndFitRender(files.manyPages, viewport); });
     const double oursOpen = medianOf(3, [&] {
         return timeMs([&] {
-            const PdfLoadResult loaded = PdfDocument::load(files.manyPages);
+            const PdfLoadResult loaded = PdfDocument::load(engine, files.manyPages);
             if (!loaded.ok())
                 return;
             const PdfPage* page = loaded.document->page(0);
@@ -87,7 +89,7 @@ void measureEngine(const BenchFiles& files, Report& report, QTextStream& log) {
     // 2-4. The dense A0 sheet.
     log << "engine: dense A0 at fit and at 800 %\n";
     log.flush();
-    const PdfLoadResult a0 = PdfDocument::load(files.denseA0);
+    const PdfLoadResult a0 = PdfDocument::load(engine, files.denseA0);
     if (!a0.ok()) {
         report.note(QStringLiteral("the dense A0 file did not load"));
         return;
@@ -139,7 +141,7 @@ void measureEngine(const BenchFiles& files, Report& report, QTextStream& log) {
     const double rawText = rawmupdf::extractText(files.textPages, 6000, &rawChars);
     qint64 ourUnits = 0;
     const double oursText = timeMs([&] {
-        const PdfLoadResult loaded = PdfDocument::load(files.textPages);
+        const PdfLoadResult loaded = PdfDocument::load(engine, files.textPages);
         if (!loaded.ok())
             return;
         const int n = std::min(6000, loaded.document->pageCount());

@@ -14,6 +14,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/view/TileCache.h"
 
@@ -38,7 +39,8 @@ public:
             FolvixPDFDefaultAssociationPolicy::disabled, QStringLiteral("1.0"), QStringLiteral("1"));
         const QString suite = configuration.storageNamespace().preferencesSuiteName();
         auto creation = FolvixPDFFeatureFacade::create(
-            configuration, FolvixPDFPreferences(suite, PreferenceSuite::open(suite)), m_notifications);
+            configuration, FolvixPDFPreferences(suite, PreferenceSuite::open(suite)), m_notifications,
+            m_engine);
         if (auto* created = std::get_if<std::shared_ptr<FolvixPDFFeatureFacade>>(&creation))
             m_facade = *created;
     }
@@ -78,7 +80,8 @@ public:
     }
 
 private:
-    TestEnvironment m_environment; // first: the suite opens inside it
+    PdfEngine m_engine;            // first: shut down after the facade
+    TestEnvironment m_environment; // the suite opens inside it
     NotificationCenter m_notifications;
     std::shared_ptr<FolvixPDFFeatureFacade> m_facade;
 };

@@ -6,6 +6,7 @@
 #include "RawMupdf.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
 
@@ -34,7 +35,8 @@ void centrePage(PdfView& view) {
 void measureDrawing(const BenchFiles& files, Report& report, QTextStream& log) {
     log << "view: dense A0 in the drawing view\n";
     log.flush();
-    const PdfLoadResult a0 = PdfDocument::load(files.denseA0);
+    PdfEngine engine; // first: shut down after the view and the document
+    const PdfLoadResult a0 = PdfDocument::load(engine, files.denseA0);
     if (!a0.ok()) {
         report.note(QStringLiteral("view: the dense A0 file did not load"));
         return;

@@ -62,9 +62,9 @@ void releaseLater(QObject* context, PlatformWindow* window, std::shared_ptr<Folv
 
 } // namespace
 
-PDFApplication::PDFApplication(const QString& hostBundleIdentifier, std::optional<QString> version,
-                               Services services, QObject* parent)
-    : QObject(parent), m_namespace(hostBundleIdentifier, featureIdentifier.toString()),
+PDFApplication::PDFApplication(const PdfEngine& engine, const QString& hostBundleIdentifier,
+                               std::optional<QString> version, Services services, QObject* parent)
+    : QObject(parent), m_engine(engine), m_namespace(hostBundleIdentifier, featureIdentifier.toString()),
       m_version(std::move(version)), m_services(std::move(services)),
       m_notifications(std::make_unique<NotificationCenter>()) {
     if (!m_services.openPreferences)
@@ -157,7 +157,7 @@ std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
     const FolvixPDFFeatureFacade* partner = m_settingsReader    ? m_settingsReader.get()
                                             : m_readers.empty() ? nullptr
                                                                 : m_readers.front().second.get();
-    auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, partner);
+    auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, m_engine, partner);
     if (auto* error = std::get_if<FolvixPDFFeatureConfigurationError>(&creation)) {
         m_services.presentError(activeWindow(), error->errorDescription());
         return nullptr;

@@ -18,6 +18,7 @@
 class ApplicationUpdater;
 class FolvixPDFFeatureFacade;
 class NotificationCenter;
+class PdfEngine;
 class PlatformWindow;
 class PreferenceSuite;
 class QWidget;
@@ -31,6 +32,8 @@ class QWidget;
 //
 // Thread: main thread. Ownership: owns the facades (which own their windows),
 // the settings window, the updater and the notification centre; outlives them.
+// The engine owner is the entry point's: created before the application and
+// shut down after it (every facade reaches it through the application).
 class PDFApplication : public QObject {
     Q_OBJECT
 public:
@@ -56,8 +59,8 @@ public:
     // text holding an https:// or file:// URL. Absent by default.
     static constexpr QStringView updateFeedKey = u"folvix-pdf.update-feed-v1";
 
-    PDFApplication(const QString& hostBundleIdentifier, std::optional<QString> version,
-                   Services services = {}, QObject* parent = nullptr);
+    PDFApplication(const PdfEngine& engine, const QString& hostBundleIdentifier,
+                   std::optional<QString> version, Services services = {}, QObject* parent = nullptr);
     ~PDFApplication() override;
 
     // --- what the desktop calls -------------------------------------------------
@@ -97,6 +100,7 @@ private:
     QUrl configuredUpdateFeed();
     void bringToFront();
 
+    const PdfEngine& m_engine;
     FolvixPDFStorageNamespace m_namespace;
     std::optional<QString> m_version;
     Services m_services;

@@ -1,10 +1,12 @@
 #include "app/OpenRequest.h"
 #include "app/PDFApplication.h"
 #include "app/SingleInstance.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <cstdlib>
 
 #ifndef FOLVIX_HOST_BUNDLE_ID
 #define FOLVIX_HOST_BUNDLE_ID "org.folvix.hotkey"
@@ -27,33 +29,46 @@ int main(int argc, char* argv[]) {
     words.removeFirst();
     const QList<OpenRequestItem> requests = OpenRequest::parseArguments(words, QDir::currentPath());
 
-    const QString bundleIdentifier = QStringLiteral(FOLVIX_HOST_BUNDLE_ID);
-    const QString version = QStringLiteral(FOLVIX_VERSION);
-    PDFApplication delegate(bundleIdentifier, version.isEmpty() ? std::nullopt : std::optional(version));
+    // The engine and its workers: before the first window, shut down after the last.
+    PdfEngine engine;
+    int status = 0;
+    {
+        const QString bundleIdentifier = QStringLiteral(FOLVIX_HOST_BUNDLE_ID);
+        const QString version = QStringLiteral(FOLVIX_VERSION);
+        PDFApplication delegate(engine, bundleIdentifier,
+                                version.isEmpty() ? std::nullopt : std::optional(version));
 
-    SingleInstance instance(
-        SingleInstance::defaultServerName(delegate.storageNamespace().preferencesSuiteName()));
-    if (instance.start(requests) == SingleInstance::Role::Forwarded)
-        return 0;
-    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
-                     [&delegate](const QList<OpenRequestItem>& forwarded) {
-                         if (forwarded.isEmpty())
-                             delegate.applicationShouldHandleReopen();
-                         else
-                             delegate.open(forwarded);
-                     });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
-                     [&delegate] { delegate.applicationWillTerminate(); });
+        SingleInstance instance(
+            SingleInstance::defaultServerName(delegate.storageNamespace().preferencesSuiteName()));
+        if (instance.start(requests) == SingleInstance::Role::Forwarded)
+            return 0;
+        QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
+                         [&delegate](const QList<OpenRequestItem>& forwarded) {
+                             if (forwarded.isEmpty())
+                                 delegate.applicationShouldHandleReopen();
+                             else
+                                 delegate.open(forwarded);
+                         });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                         [&delegate] { delegate.applicationWillTerminate(); });
 
-    delegate.applicationWillFinishLaunching();
-    if (words.isEmpty())
-        delegate.applicationOpenUntitledFile();
-    else
-        delegate.open(requests);
-    // Launched only with links that are not acted on: still show a window,
-    // since this desktop has no other place to reach the application from.
-    if (delegate.readers().empty() && !delegate.settingsWindow())
-        delegate.applicationOpenUntitledFile();
+        delegate.applicationWillFinishLaunching();
+        if (words.isEmpty())
+            delegate.applicationOpenUntitledFile();
+        else
+            delegate.open(requests);
+        // Launched only with links that are not acted on: still show a window,
+        // since this desktop has no other place to reach the application from.
+        if (delegate.readers().empty() && !delegate.settingsWindow())
+            delegate.applicationOpenUntitledFile();
 
-    return application.exec();
+        status = application.exec();
+    } // every window and facade goes here, at once: views hand their renders to the engine
+
+    // Stop, cancel, drop, join (at most a second), free. A render stuck in an
+    // image decode past that is left running: the process ends without
+    // freeing what it holds (exit handlers could pull memory from under it).
+    if (!engine.shutdown(PdfEngine::kQuitJoinBound))
+        std::_Exit(status);
+    return status;
 }

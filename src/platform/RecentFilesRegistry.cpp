@@ -1,5 +1,7 @@
 #include "platform/RecentFilesRegistry.h"
 
+#include "platform/WorkerThreads.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,8 +37,9 @@ QString writablePath(const QString& path) {
 
 } // namespace
 
-XbelRecentFilesRegistry::XbelRecentFilesRegistry(QString filePath, int lockTimeoutMs)
-    : m_filePath(std::move(filePath)), m_lockTimeoutMs(lockTimeoutMs) {}
+XbelRecentFilesRegistry::XbelRecentFilesRegistry(QString filePath, int lockTimeoutMs,
+                                                 std::shared_ptr<WorkerThreads> background)
+    : m_filePath(std::move(filePath)), m_lockTimeoutMs(lockTimeoutMs), m_background(std::move(background)) {}
 
 QString XbelRecentFilesRegistry::defaultFilePath() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
@@ -46,6 +49,16 @@ QString XbelRecentFilesRegistry::defaultFilePath() {
 }
 
 bool XbelRecentFilesRegistry::noteRecentDocument(const QUrl& location) {
+    if (!location.isLocalFile() || m_filePath.isEmpty())
+        return false;
+    if (!m_background)
+        return writeNote(location);
+    // A copy of the settings travels with the note: the registry may go first.
+    const XbelRecentFilesRegistry writer(m_filePath, m_lockTimeoutMs);
+    return m_background->submit([writer, location] { writer.writeNote(location); });
+}
+
+bool XbelRecentFilesRegistry::writeNote(const QUrl& location) const {
     if (!location.isLocalFile() || m_filePath.isEmpty())
         return false;
     const QString target = writablePath(m_filePath);

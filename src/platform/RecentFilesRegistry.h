@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QUrl>
+#include <memory>
+
+class WorkerThreads;
 
 // The desktop's own list of recently used documents. Inject one instance into
 // whatever reports successful opens; tests substitute a recording double.
@@ -24,11 +27,23 @@ public:
 // file atomically (temporary file + rename), and a symbolic link is written
 // through to its target instead of being replaced. An existing list keeps its
 // mode; a list created here is private to the user (mode 0600).
+//
+// With a `background` thread (the engine's chores thread) each note is queued
+// there and the call returns at once (true when queued): the lock wait, the
+// parse and the fsync never run on the caller's thread, and notes are written
+// in the order they were made (one thread, FIFO). The engine's shutdown lets
+// queued notes finish. Without one, the note is written before the call returns.
 class XbelRecentFilesRegistry final : public RecentFilesRegistry {
 public:
-    explicit XbelRecentFilesRegistry(QString filePath = defaultFilePath(), int lockTimeoutMs = 500);
+    static constexpr int kDefaultLockTimeoutMs = 500;
+
+    explicit XbelRecentFilesRegistry(QString filePath = defaultFilePath(),
+                                     int lockTimeoutMs = kDefaultLockTimeoutMs,
+                                     std::shared_ptr<WorkerThreads> background = nullptr);
 
     bool noteRecentDocument(const QUrl& location) override;
+    // Writes the note now, on the calling thread; whether the list was written.
+    bool writeNote(const QUrl& location) const;
 
     QString filePath() const { return m_filePath; }
     // $XDG_DATA_HOME/recently-used.xbel, or ~/.local/share/recently-used.xbel
@@ -38,4 +53,5 @@ public:
 private:
     QString m_filePath;
     int m_lockTimeoutMs;
+    std::shared_ptr<WorkerThreads> m_background;
 };

@@ -7,6 +7,7 @@
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,6 +20,7 @@ const QString bundle = QStringLiteral("org.example.hotkey");
 
 // A shell whose dialogs are recorded instead of shown.
 struct Shell {
+    PdfEngine engine; // first: shut down after the application
     QList<QUrl> panelAnswer;
     QStringList errors;
     QStringList information;
@@ -35,7 +37,7 @@ struct Shell {
             information.append(message);
         };
         services.terminate = [this] { ++terminations; };
-        app = std::make_unique<PDFApplication>(bundleIdentifier, QStringLiteral("0.1.0"), services);
+        app = std::make_unique<PDFApplication>(engine, bundleIdentifier, QStringLiteral("0.1.0"), services);
         app->applicationWillFinishLaunching();
     }
     PDFApplication* operator->() const { return app.get(); }

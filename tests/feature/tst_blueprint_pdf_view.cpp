@@ -1,6 +1,7 @@
 #include "PdfFixtures.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <QApplication>
 #include <QNativeGestureEvent>
@@ -35,6 +36,7 @@ struct ViewerWindow {
 
 class TstBlueprintPdfView : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
 
 private slots:
     void initTestCase();
@@ -68,7 +70,7 @@ std::shared_ptr<PdfDocument> TstBlueprintPdfView::loadPages(int count, QSizeF si
         m_dir.filePath(QStringLiteral("pages-%1-%2x%3.pdf").arg(count).arg(size.width()).arg(size.height()));
     if (!QFile::exists(path) && !PdfFixtures::writeManyPages(path, count, size))
         return nullptr;
-    return PdfDocument::load(path).document;
+    return PdfDocument::load(m_engine, path).document;
 }
 
 static void sendWheel(QWidget* receiver, QPointF localPos, QPoint angleDelta, QPoint pixelDelta = {},

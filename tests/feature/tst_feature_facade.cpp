@@ -9,6 +9,7 @@
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
 #include "platform/WindowFrameAutosave.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -30,10 +31,11 @@ configuration(FolvixPDFReleaseChannel channel = FolvixPDFReleaseChannel::stable,
                                          policy, QStringLiteral("1.2"), QStringLiteral("45"));
 }
 
-std::shared_ptr<Facade> make(NotificationCenter& notifications, const Facade* sharing = nullptr,
+std::shared_ptr<Facade> make(const PdfEngine& engine, NotificationCenter& notifications,
+                             const Facade* sharing = nullptr,
                              FolvixPDFFeatureConfiguration config = configuration()) {
     auto creation = Facade::create(config, FolvixPDFPreferences(suiteName, PreferenceSuite::open(suiteName)),
-                                   notifications, sharing);
+                                   notifications, engine, sharing);
     auto* facade = std::get_if<std::shared_ptr<Facade>>(&creation);
     return facade ? *facade : nullptr;
 }
@@ -41,6 +43,7 @@ std::shared_ptr<Facade> make(NotificationCenter& notifications, const Facade* sh
 
 class TestFeatureFacade : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: shut down after every facade of a test
 private slots:
     void failedValidationCreatesNothing_data() {
         QTest::addColumn<QString>("bundleIdentifier");
@@ -71,7 +74,7 @@ private slots:
         auto creation =
             Facade::create(configuration(FolvixPDFReleaseChannel(channel),
                                          FolvixPDFDefaultAssociationPolicy(policy), bundleIdentifier),
-                           FolvixPDFPreferences(preferencesSuite, suite), notifications);
+                           FolvixPDFPreferences(preferencesSuite, suite), notifications, m_engine);
         auto* error = std::get_if<FolvixPDFFeatureConfigurationError>(&creation);
         QVERIFY(error);
         QCOMPARE(error->errorDescription(), message);
@@ -91,7 +94,7 @@ private slots:
         TestEnvironment env;
         NotificationCenter notifications;
         auto facade =
-            make(notifications, nullptr,
+            make(m_engine, notifications, nullptr,
                  configuration(FolvixPDFReleaseChannel::stable, FolvixPDFDefaultAssociationPolicy(policy)));
         QVERIFY(facade);
         QCOMPARE(facade->permitsHostManagedDefaultAssociation(), permits);
@@ -108,9 +111,9 @@ private slots:
     void facadesSharingShortcutsUseOneStore() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto a = make(notifications);
-        auto b = make(notifications, a.get());
-        auto c = make(notifications);
+        auto a = make(m_engine, notifications);
+        auto b = make(m_engine, notifications, a.get());
+        auto c = make(m_engine, notifications);
         QCOMPARE(&a->shortcutStore(), &b->shortcutStore());
         QVERIFY(&a->shortcutStore() != &c->shortcutStore());
         QSignalSpy changed(&b->shortcutStore(), &PDFViewerShortcutStore::configurationChanged);
@@ -146,7 +149,7 @@ private slots:
     void mainWindowIsMadeOnceWithItsSizeAndTitle() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         PlatformWindow* first = facade->showWindow();
         QVERIFY(first);
         QCOMPARE(facade->showWindow(), first);
@@ -162,7 +165,7 @@ private slots:
         const QString path = env.filePath(QStringLiteral("drawing.pdf"));
         QVERIFY(PdfFixtures::writeTextPages(path, 3));
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         PlatformWindow* window = facade->showWindow(QUrl::fromLocalFile(path));
         QVERIFY(facade->isOpeningOrDisplayingDocument());
         QTRY_VERIFY(facade->hasOpenDocument());
@@ -189,7 +192,7 @@ private slots:
         NotificationCenter notifications;
         const QString key = suiteName + QStringLiteral(".main-window");
         {
-            auto facade = make(notifications);
+            auto facade = make(m_engine, notifications);
             PlatformWindow* window = facade->showWindow();
             window->setGeometry(QRect(30, 40, 960, 640));
             QVERIFY(window->close());
@@ -197,7 +200,7 @@ private slots:
             QVERIFY(saved);
             QCOMPARE(WindowFrameAutosave::decode(*saved), std::optional(QRect(30, 40, 960, 640)));
         }
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         PlatformWindow* window = facade->showWindow();
         QCOMPARE(window->geometry(), QRect(30, 40, 960, 640));
     }
@@ -215,7 +218,7 @@ private slots:
         TestEnvironment env;
         NotificationCenter notifications;
         PreferenceSuite::open(suiteName)->setData(suiteName + QStringLiteral(".main-window"), saved);
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         PlatformWindow* window = facade->showWindow();
         QCOMPARE(window->size(), QSize(1080, 760));
         QVERIFY(window->geometry().x() < 90000);
@@ -224,7 +227,7 @@ private slots:
     void helpWindowIsKeptAndReused() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         facade->showHelpWindow();
         PlatformWindow* help = facade->helpWindow();
         QVERIFY(help);
@@ -247,7 +250,7 @@ private slots:
     void helpRequestsGoThroughTheHandler() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         facade->showHelpWindow();
         auto* openSettings = facade->helpWindow()->findChild<QPushButton*>("pdf-help-open-shortcut-manager");
         QVERIFY(openSettings);
@@ -269,7 +272,7 @@ private slots:
     void closeAllWindowsClosesHelpThenMain() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         facade->closeAllWindows(); // nothing open: nothing happens
         facade->showHelpWindow();
         facade->closeAllWindows();
@@ -284,7 +287,7 @@ private slots:
     void actionsHandedToViewsHoldTheFacadeWeakly() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         std::unique_ptr<QWidget> root(facade->makeRootView());
         auto* help = root->findChild<QAbstractButton*>("pdf-status-help");
         QVERIFY(help);
@@ -303,7 +306,7 @@ private slots:
     void shortcutSettingsViewIsAWidget() {
         TestEnvironment env;
         NotificationCenter notifications;
-        auto facade = make(notifications);
+        auto facade = make(m_engine, notifications);
         std::unique_ptr<QWidget> view(facade->makeShortcutSettingsView(false));
         QVERIFY(view);
         QVERIFY(!view->parent());

@@ -236,7 +236,7 @@ void TestViewerOpening::closeDuringPreparationInstallsNothing() {
     QVERIFY(!model->isOpening());
     QVERIFY(model->pdfView() != firstView);
     QTRY_COMPARE(h.files->openAccessCount(), 0);
-    QTRY_VERIFY(!PDFSerialWorkGate::shared().isBusy());
+    QTRY_VERIFY(!PDFSerialWorkGate(h.engine).isBusy());
     QCoreApplication::processEvents();
     QCOMPARE(model->fileURL(), QUrl());
     QCOMPARE(model->pdfView()->document(), nullptr);

@@ -161,7 +161,7 @@ void TestViewerSearch::pagesBeyondTheScanLimitAreNotSearched() {
 
     // The scan itself: every page up to the limit is read, the hit beyond it is not.
     std::atomic_bool cancelled{false};
-    const PDFSearchScan scan = scanPDF(ViewerHarness::url(merged), QStringLiteral("page"), cancelled);
+    const PDFSearchScan scan = scanPDF(h.engine, ViewerHarness::url(merged), QStringLiteral("page"), cancelled);
     QVERIFY(scan.reachedSafeScanLimit);
     QCOMPARE(scan.hits.size(), 1000); // "Page" on each page; stops at 1,000 hits
 }
@@ -215,13 +215,14 @@ void TestViewerSearch::overlongPageTextEndsTheScan() {
     QVERIFY(pdf.save(path, catalog));
 
     std::atomic_bool cancelled{false};
-    const PDFSearchScan scan = scanPDF(ViewerHarness::url(path), QStringLiteral("needle"), cancelled);
+    PdfEngine engine;
+    const PDFSearchScan scan = scanPDF(engine, ViewerHarness::url(path), QStringLiteral("needle"), cancelled);
     QVERIFY(scan.reachedSafeScanLimit);
     QCOMPARE(scan.hits.size(), 1);
     QCOMPARE(scan.hits.first().pageIndex, 0);
 
     cancelled = true; // a cancelled scan returns nothing
-    const PDFSearchScan none = scanPDF(ViewerHarness::url(path), QStringLiteral("needle"), cancelled);
+    const PDFSearchScan none = scanPDF(engine, ViewerHarness::url(path), QStringLiteral("needle"), cancelled);
     QVERIFY(none.reachedSafeScanLimit);
     QVERIFY(none.hits.isEmpty());
 }
@@ -236,7 +237,7 @@ void TestViewerSearch::newerSearchVoidsOlder() {
     connect(model.get(), &PDFViewerModel::statusTextChanged, this,
             [&] { afterSecond.append(model->statusText()); });
     QVERIFY(finished(*model));
-    QTRY_VERIFY(!PDFSerialWorkGate::shared().isBusy());
+    QTRY_VERIFY(!PDFSerialWorkGate(h.engine).isBusy());
     QTest::qWait(0);
     QCOMPARE(model->statusText(), QStringLiteral("找到 1 处"));
     QCOMPARE(model->searchResultCount(), 1);

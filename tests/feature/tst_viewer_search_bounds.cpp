@@ -9,6 +9,7 @@
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFSerialWorkGate.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfPage.h"
 
 #include <QElapsedTimer>
@@ -122,6 +123,7 @@ QByteArray words(const QByteArray& word, int count) {
 
 class TestViewerSearchBounds : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
 private slots:
     void searchAtTheSafeScanLimits_data();
     void searchAtTheSafeScanLimits();
@@ -265,7 +267,7 @@ void TestViewerSearchBounds::cancellingStopsTheScanInsideAPage() {
 
     model->setSearchText(QStringLiteral("needle"));
     model->performSearch();
-    QVERIFY(QTest::qWaitFor([] { return PDFSerialWorkGate::shared().isBusy(); }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return PDFSerialWorkGate(h.engine).isBusy(); }, 1000));
     // Give the scan time to get into the page; it is still reading it after that.
     QTest::qWait(300);
     QVERIFY(model->isSearching());
@@ -273,7 +275,7 @@ void TestViewerSearchBounds::cancellingStopsTheScanInsideAPage() {
     sinceCancel.start();
     model->clearSearch();
     // The page is abandoned where the engine was, not read to its end.
-    QVERIFY2(QTest::qWaitFor([] { return !PDFSerialWorkGate::shared().isBusy(); }, kCancelBoundMs),
+    QVERIFY2(QTest::qWaitFor([&] { return !PDFSerialWorkGate(h.engine).isBusy(); }, kCancelBoundMs),
              "the cancelled scan kept the gate busy");
     qInfo("gate free %lld ms after cancelling", sinceCancel.elapsed());
     QVERIFY(!model->isSearching());
@@ -298,7 +300,7 @@ void TestViewerSearchBounds::pageWithFarTooMuchTextIsNotReadToItsEnd() {
     QVERIFY(writeDensePage(path, objects));
 
     if (budget > 0) {
-        const PdfLoadResult loaded = PdfDocument::load(path);
+        const PdfLoadResult loaded = PdfDocument::load(m_engine, path);
         QVERIFY(loaded.ok());
         bool over = !tooLong;
         const QString text = loaded.document->page(0)->boundedText(budget, nullptr, &over);

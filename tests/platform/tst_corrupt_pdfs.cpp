@@ -3,6 +3,7 @@
 #include "PdfFixtures.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 
 #include <QFile>
@@ -50,8 +51,8 @@ bool sideInRange(double v) {
 }
 
 // Returns what went wrong (empty when the file was handled soundly).
-QString probe(const QString& path, Watch* watch, int* pagesOut) {
-    const PdfLoadResult loaded = PdfDocument::load(path);
+QString probe(const PdfEngine& engine, const QString& path, Watch* watch, int* pagesOut) {
+    const PdfLoadResult loaded = PdfDocument::load(engine, path);
     if (!loaded.ok()) {
         if (loaded.error != PdfLoadError::Unreadable && loaded.error != PdfLoadError::Locked)
             return QStringLiteral("failed load reported without an error");
@@ -98,6 +99,7 @@ QString probe(const QString& path, Watch* watch, int* pagesOut) {
 
 class TestCorruptPdfs : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
 
 private:
     QTemporaryDir m_dir;
@@ -118,7 +120,7 @@ void TestCorruptPdfs::engineSurvivesHostileFiles_data() {
     QFile file(source);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray valid = file.readAll();
-    QVERIFY(PdfDocument::load(source).ok()); // the mutations start from a sound file
+    QVERIFY(PdfDocument::load(m_engine, source).ok()); // the mutations start from a sound file
     for (const CorruptPdfs::Case& c : CorruptPdfs::all(valid))
         QTest::newRow(qPrintable(c.name)) << c.bytes;
 }
@@ -134,7 +136,7 @@ void TestCorruptPdfs::engineSurvivesHostileFiles() {
     auto watch = std::make_shared<Watch>();
     auto pages = std::make_shared<int>(-1);
     std::packaged_task<QString()> task(
-        [path, watch, pages] { return probe(path, watch.get(), pages.get()); });
+        [this, path, watch, pages] { return probe(m_engine, path, watch.get(), pages.get()); });
     std::future<QString> result = task.get_future();
     std::thread worker(std::move(task));
     if (result.wait_for(kBound) != std::future_status::ready) {

@@ -1,6 +1,7 @@
 #include "PdfFixtures.h"
 #include "RawPdfWriter.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@ qint64 threadCpuMs() {
 
 class TestPdfDocument : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
 
 private:
     QTemporaryDir m_dir;
@@ -43,7 +45,7 @@ private slots:
 void TestPdfDocument::pageCountAndSizes() {
     QList<PageSpec> pages{{kLetter, {}}, {kA4, {}}, {kA0Landscape, {}}};
     QVERIFY(writeDocument(path("sizes.pdf"), pages));
-    const PdfLoadResult loaded = PdfDocument::load(path("sizes.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("sizes.pdf"));
     QVERIFY(loaded.ok());
     QCOMPARE(loaded.error, PdfLoadError::None);
     const auto& doc = *loaded.document;
@@ -94,7 +96,7 @@ void TestPdfDocument::badFilesAreUnreadable() {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("This is not a PDF at all.\n");
     }
-    const PdfLoadResult loaded = PdfDocument::load(file);
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, file);
     if (kind == "truncated-body" && loaded.ok()) {
         // Repair may recover pages from the part that is there; then they
         // must be real pages.
@@ -107,7 +109,7 @@ void TestPdfDocument::badFilesAreUnreadable() {
 
 void TestPdfDocument::zeroPageFileLoadsWithoutPages() {
     QVERIFY(writeZeroPages(path("zero.pdf")));
-    const PdfLoadResult loaded = PdfDocument::load(path("zero.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("zero.pdf"));
     QVERIFY(loaded.ok());
     QCOMPARE(loaded.document->pageCount(), 0);
     QVERIFY(!loaded.document->page(0));
@@ -118,11 +120,11 @@ void TestPdfDocument::lockedVersusOpenEncryption() {
     QVERIFY(encrypt(path("plain.pdf"), path("locked.pdf"), QStringLiteral("secret")));
     QVERIFY(encrypt(path("plain.pdf"), path("open.pdf"), QString()));
 
-    const PdfLoadResult locked = PdfDocument::load(path("locked.pdf"));
+    const PdfLoadResult locked = PdfDocument::load(m_engine, path("locked.pdf"));
     QVERIFY(!locked.ok());
     QCOMPARE(locked.error, PdfLoadError::Locked);
 
-    const PdfLoadResult open = PdfDocument::load(path("open.pdf"));
+    const PdfLoadResult open = PdfDocument::load(m_engine, path("open.pdf"));
     QVERIFY(open.ok());
     QVERIFY(open.document->isEncrypted());
     QVERIFY(!open.document->isLocked());
@@ -133,7 +135,7 @@ void TestPdfDocument::lockedVersusOpenEncryption() {
 void TestPdfDocument::rotationStartsFromFileAndNormalises() {
     QVERIFY(writeTextPages(path("upright.pdf"), 3));
     QVERIFY(rotatePages(path("upright.pdf"), path("turned.pdf"), 90, QStringLiteral("2")));
-    const PdfLoadResult loaded = PdfDocument::load(path("turned.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("turned.pdf"));
     QVERIFY(loaded.ok());
     const auto& doc = *loaded.document;
     QCOMPARE(doc.page(0)->rotation(), 0);
@@ -163,7 +165,7 @@ void TestPdfDocument::twentyThousandPagesLoadFast() {
     // other work, but reading the pages one by one (quadratic on a flat page
     // tree) would cost seconds of CPU.
     const qint64 before = threadCpuMs();
-    const PdfLoadResult loaded = PdfDocument::load(path("many.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("many.pdf"));
     const qint64 ms = threadCpuMs() - before;
     QVERIFY(loaded.ok());
     QCOMPARE(loaded.document->pageCount(), 20000);
@@ -182,7 +184,7 @@ void TestPdfDocument::paddedFileKeepsItsPages() {
     QVERIFY(padToSize(path("pad.pdf"), target));
     QCOMPARE(QFileInfo(path("pad.pdf")).size(), target);
     QVERIFY(!padToSize(path("pad.pdf"), target - 1));
-    const PdfLoadResult loaded = PdfDocument::load(path("pad.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("pad.pdf"));
     QVERIFY(loaded.ok());
     QCOMPARE(loaded.document->pageCount(), 20001);
     QVERIFY(!loaded.document->wasRepaired());
@@ -192,7 +194,7 @@ void TestPdfDocument::textHasUtf16Indices() {
     const QString line = QStringLiteral("图纸 A-101 结构");
     QList<PageSpec> pages{{kA4, {{line, {72, 100}, 14}}}};
     QVERIFY(writeDocument(path("cjk.pdf"), pages));
-    const PdfLoadResult loaded = PdfDocument::load(path("cjk.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("cjk.pdf"));
     QVERIFY(loaded.ok());
     PdfPage* page = loaded.document->page(0);
     QVERIFY(!page->hasCachedText());
@@ -227,7 +229,7 @@ void TestPdfDocument::supplementaryCharactersTakeTwoUnits() {
     pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
     QVERIFY(pdf.save(path("supplementary.pdf"), catalog));
 
-    const PdfLoadResult loaded = PdfDocument::load(path("supplementary.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("supplementary.pdf"));
     QVERIFY(loaded.ok());
     PdfPage* p = loaded.document->page(0);
     QCOMPARE(p->text(), QStringLiteral("A\U00020BB7B\n"));
@@ -246,7 +248,7 @@ void TestPdfDocument::supplementaryCharactersTakeTwoUnits() {
 void TestPdfDocument::searchWithinRange() {
     QList<PageSpec> pages{{kA4, {{QStringLiteral("abc ABC Abc aaaa"), {72, 100}, 12}}}};
     QVERIFY(writeDocument(path("search.pdf"), pages));
-    const PdfLoadResult loaded = PdfDocument::load(path("search.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("search.pdf"));
     QVERIFY(loaded.ok());
     PdfPage* page = loaded.document->page(0);
     const int length = int(page->text().size());
@@ -291,7 +293,7 @@ void TestPdfDocument::selectionGeometryMatchesText() {
         file = path(QStringLiteral("geo-%1.pdf").arg(rotation));
         QVERIFY(rotatePages(path("geo.pdf"), file, rotation));
     }
-    const PdfLoadResult loaded = PdfDocument::load(file);
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, file);
     QVERIFY(loaded.ok());
     PdfPage* page = loaded.document->page(0);
     QCOMPARE(page->rotation(), rotation);

@@ -2,6 +2,7 @@
 #include "RawPdfWriter.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,7 @@ bool isWhite(QRgb c) {
 
 class TestPdfRender : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
 
 private:
     QTemporaryDir m_dir;
@@ -112,7 +114,7 @@ void TestPdfRender::tilesLandWhereTheGeometrySays() {
     QFETCH(int, fileRotate);
     QFETCH(int, viewRotation);
     QVERIFY(writeMarkedPage(path("marked.pdf"), fileRotate));
-    const PdfLoadResult loaded = PdfDocument::load(path("marked.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("marked.pdf"));
     QVERIFY(loaded.ok());
     PdfPage* page = loaded.document->page(0);
     QCOMPARE(page->rotation(), fileRotate);
@@ -147,7 +149,7 @@ void TestPdfRender::cropBoxShiftsTheDrawing() {
     // Crop to user space 50..550 x 100..750: page space starts at the crop
     // box, so the square moves by (-50, -50); the media box reaches out.
     QVERIFY(writeMarkedPage(path("cropped.pdf"), 0, "50 100 550 750"));
-    const PdfLoadResult loaded = PdfDocument::load(path("cropped.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("cropped.pdf"));
     QVERIFY(loaded.ok());
     PdfPage* page = loaded.document->page(0);
     QCOMPARE(page->boundsForBox(PdfDisplayBox::Crop), QRectF(0, 0, 500, 650));
@@ -164,7 +166,7 @@ void TestPdfRender::cropBoxShiftsTheDrawing() {
 
 void TestPdfRender::badRequestsGiveNullImages() {
     QVERIFY(writeMarkedPage(path("bad.pdf")));
-    const PdfLoadResult loaded = PdfDocument::load(path("bad.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("bad.pdf"));
     QVERIFY(loaded.ok());
     QVERIFY(loaded.document->buildDisplayList(1).isNull());
     QVERIFY(loaded.document->buildDisplayList(-1).isNull());
@@ -187,7 +189,7 @@ void TestPdfRender::badRequestsGiveNullImages() {
 
 void TestPdfRender::cancelStopsARender() {
     QVERIFY(writeMarkedPage(path("heavy.pdf"), 0, {}, 20000));
-    const PdfLoadResult loaded = PdfDocument::load(path("heavy.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("heavy.pdf"));
     QVERIFY(loaded.ok());
     const PdfDisplayList list = loaded.document->buildDisplayList(0);
     QVERIFY(!list.isNull());
@@ -213,7 +215,7 @@ void TestPdfRender::cancelStopsARender() {
 
 void TestPdfRender::parallelTilesAgree() {
     QVERIFY(writeMarkedPage(path("parallel.pdf"), 0, {}, 5000));
-    const PdfLoadResult loaded = PdfDocument::load(path("parallel.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("parallel.pdf"));
     QVERIFY(loaded.ok());
     const PdfDisplayList list = loaded.document->buildDisplayList(0);
     const QRect tile(100, 100, 512, 512);
@@ -231,7 +233,7 @@ void TestPdfRender::listOutlivesItsDocument() {
     QVERIFY(writeMarkedPage(path("short.pdf")));
     PdfDisplayList list;
     {
-        PdfLoadResult loaded = PdfDocument::load(path("short.pdf"));
+        PdfLoadResult loaded = PdfDocument::load(m_engine, path("short.pdf"));
         QVERIFY(loaded.ok());
         list = loaded.document->buildDisplayList(0);
     }
@@ -260,7 +262,7 @@ void TestPdfRender::absurdBoxesAreClamped() {
                   "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(boxes.size()) + " >>");
     pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
     QVERIFY(pdf.save(path("absurd.pdf"), catalog));
-    const PdfLoadResult loaded = PdfDocument::load(path("absurd.pdf"));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("absurd.pdf"));
     QVERIFY(loaded.ok());
     QCOMPARE(loaded.document->pageCount(), int(boxes.size()));
     for (int i = 0; i < loaded.document->pageCount(); ++i) {

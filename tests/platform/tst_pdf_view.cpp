@@ -1,5 +1,6 @@
 #include "PdfFixtures.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/PdfThumbnailView.h"
 #include "platform/view/PdfView.h"
@@ -84,6 +85,7 @@ static bool fitCurrentPage(PdfView& view) {
 
 class TstPdfView : public QObject {
     Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
 
 private slots:
     void initTestCase();
@@ -118,7 +120,7 @@ std::shared_ptr<PdfDocument> TstPdfView::load(const QString& name,
     const QString path = m_dir.filePath(name);
     if (!QFile::exists(path) && !PdfFixtures::writeDocument(path, pages))
         return nullptr;
-    return PdfDocument::load(path).document;
+    return PdfDocument::load(m_engine, path).document;
 }
 
 std::shared_ptr<PdfDocument> TstPdfView::loadMany(int count, QSizeF size) {
@@ -126,7 +128,7 @@ std::shared_ptr<PdfDocument> TstPdfView::loadMany(int count, QSizeF size) {
         m_dir.filePath(QStringLiteral("many-%1-%2x%3.pdf").arg(count).arg(size.width()).arg(size.height()));
     if (!QFile::exists(path) && !PdfFixtures::writeManyPages(path, count, size))
         return nullptr;
-    return PdfDocument::load(path).document;
+    return PdfDocument::load(m_engine, path).document;
 }
 
 static std::unique_ptr<PdfView> shownView(QSize size = QSize(640, 480)) {

@@ -1,8 +1,10 @@
 #include "RecordingRecentFilesRegistry.h"
 #include "TestEnvironment.h"
 #include "platform/RecentFilesRegistry.h"
+#include "platform/WorkerThreads.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QTest>
@@ -122,6 +124,35 @@ private slots:
         QCOMPARE(bookmarks->size(), 2);
         QCOMPARE(bookmarks->value("/d/a.pdf").countByApplication.value("folvix-pdf"), 2);
         QCOMPARE(bookmarks->value("/d/b.pdf").countByApplication.value("folvix-pdf"), 1);
+    }
+
+    // With a background thread the caller never waits for the lock, the parse
+    // or the write; the notes are written there, in the order they were made.
+    void notesOnABackgroundThreadReturnAtOnceAndKeepTheirOrder() {
+        TestEnvironment env;
+        const QString list = env.filePath("data/recently-used.xbel");
+        QVERIFY(QDir().mkpath(env.filePath("data")));
+        const auto background = WorkerThreads::start(1, nullptr);
+        XbelRecentFilesRegistry registry(list, 20000, background);
+        QLockFile held(list + QStringLiteral(".lock")); // another instance is writing
+        QVERIFY(held.tryLock(0));
+        QElapsedTimer calls;
+        calls.start();
+        QVERIFY(registry.noteRecentDocument(QUrl::fromLocalFile("/d/a.pdf")));
+        QVERIFY(registry.noteRecentDocument(QUrl::fromLocalFile("/d/b.pdf")));
+        QVERIFY(registry.noteRecentDocument(QUrl::fromLocalFile("/d/a.pdf")));
+        QVERIFY2(calls.elapsed() < 200, qPrintable(QString::number(calls.elapsed())));
+        QVERIFY(background->isBusy());
+        QVERIFY(!QFile::exists(list));
+        held.unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(!background->isBusy(), 30000);
+        const auto bookmarks = readXbel(list);
+        QVERIFY(bookmarks.has_value());
+        QCOMPARE(bookmarks->size(), 2);
+        QCOMPARE(bookmarks->value("/d/a.pdf").countByApplication.value("folvix-pdf"), 2);
+        QCOMPARE(bookmarks->value("/d/b.pdf").countByApplication.value("folvix-pdf"), 1);
+        background->stop(WorkerThreads::Pending::Run);
+        QVERIFY(background->join(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
     }
 
     void keepsTheEntriesOfOtherApplications() {

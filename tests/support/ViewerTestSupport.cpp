@@ -10,6 +10,7 @@ ViewerHarness::ViewerHarness() : suite(env.openSuite(QStringLiteral("org.folvix.
 
 std::unique_ptr<PDFViewerModel> ViewerHarness::makeModel() {
     PDFViewerModel::Services services;
+    services.engine = &engine;
     services.fileAccess = files;
     services.alert = alert;
     services.recentFiles = recentFiles;

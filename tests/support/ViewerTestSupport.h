@@ -5,6 +5,7 @@
 #include "platform/FileAccess.h"
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <QList>
 #include <QUrl>
@@ -54,6 +55,8 @@ public:
     // returns that window (owned by the caller).
     static std::unique_ptr<QWidget> showView(PDFViewerModel& model, QSize size = QSize(800, 600));
 
+    // First: shut down (in its destructor) after every model made here is gone.
+    PdfEngine engine;
     TestEnvironment env;
     std::shared_ptr<PreferenceSuite> suite;
     std::shared_ptr<FileAccess> files = std::make_shared<FileAccess>();

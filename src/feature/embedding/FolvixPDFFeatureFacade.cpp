@@ -49,7 +49,7 @@ void FolvixPDFMainWindowLifecycle::windowWillClose(QObject* sender) {
 FolvixPDFFeatureFacade::Creation
 FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuration,
                                const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
-                               const FolvixPDFFeatureFacade* sharingShortcutsWith) {
+                               const PdfEngine& engine, const FolvixPDFFeatureFacade* sharingShortcutsWith) {
     if (auto error = validateFeatureConfiguration(configuration, preferences))
         return *error;
     std::shared_ptr<PDFViewerShortcutStore> shortcuts;
@@ -61,16 +61,18 @@ FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuratio
             notifications);
     }
     return std::shared_ptr<FolvixPDFFeatureFacade>(
-        new FolvixPDFFeatureFacade(configuration, preferences, std::move(shortcuts)));
+        new FolvixPDFFeatureFacade(configuration, preferences, engine, std::move(shortcuts)));
 }
 
 FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
                                                const FolvixPDFPreferences& preferences,
+                                               const PdfEngine& engine,
                                                std::shared_ptr<PDFViewerShortcutStore> shortcuts)
     : m_configuration(std::move(configuration)), m_defaults(preferences.defaults()),
       m_model(std::make_unique<PDFViewerModel>(preferences.defaults(),
                                                m_configuration.storageNamespace().recentDocumentsKey(),
-                                               m_configuration.storageNamespace().readingPositionsKey())),
+                                               m_configuration.storageNamespace().readingPositionsKey(),
+                                               PDFViewerModel::Services{&engine, {}, {}, {}, {}, {}})),
       m_shortcuts(std::move(shortcuts)) {}
 
 FolvixPDFFeatureFacade::~FolvixPDFFeatureFacade() {

@@ -12,6 +12,7 @@
 #include <variant>
 
 class NotificationCenter;
+class PdfEngine;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
 class PlatformWindow;
@@ -40,9 +41,11 @@ public:
     // Validates, then creates the model (which loads its state at once) and
     // either takes sharingShortcutsWith's store or creates one over the
     // preferences. notifications carries the restore notification to the store
-    // and must outlive the store.
+    // and must outlive the store. engine is the host's engine owner (documents,
+    // background work); it must be shut down only after the facade is gone.
     static Creation create(const FolvixPDFFeatureConfiguration& configuration,
                            const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
+                           const PdfEngine& engine,
                            const FolvixPDFFeatureFacade* sharingShortcutsWith = nullptr);
     ~FolvixPDFFeatureFacade() override;
 
@@ -87,7 +90,7 @@ public:
 
 private:
     FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
-                           const FolvixPDFPreferences& preferences,
+                           const FolvixPDFPreferences& preferences, const PdfEngine& engine,
                            std::shared_ptr<PDFViewerShortcutStore> shortcuts);
     void mainWindowWillClose(QWidget* window);
     std::unique_ptr<PlatformWindow> makeWindow(QWidget* content, const QString& title, QSize contentSize);

@@ -10,7 +10,8 @@ PDFOpenOutcome failure(const QString& message) {
 }
 } // namespace
 
-PDFOpenOutcome preparePDFDocument(const QUrl& location, const std::atomic_bool& cancelled) {
+PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
+                                  const std::atomic_bool& cancelled) {
     using namespace PDFViewerTexts;
     if (cancelled.load())
         return failure(openCancelled());
@@ -30,7 +31,7 @@ PDFOpenOutcome preparePDFDocument(const QUrl& location, const std::atomic_bool& 
     if (cancelled.load())
         return failure(openCancelled());
 
-    PdfLoadResult loaded = PdfDocument::load(FileAccess::path(location));
+    PdfLoadResult loaded = PdfDocument::load(engine, FileAccess::path(location));
     if (!loaded.ok()) {
         if (cancelled.load())
             return failure(openCancelled());

@@ -6,6 +6,7 @@
 #include <memory>
 
 class PdfDocument;
+class PdfEngine;
 
 // Safety limits applied before a document is shown.
 inline constexpr qint64 kPDFMaximumFileSize = 268435456; // 256 × 1024 × 1024 bytes, inclusive
@@ -33,7 +34,9 @@ struct PDFOpenOutcome {
 // cancelled, loads, not locked, kPDFMinimumPageCount … kPDFMaximumPageCount
 // pages. The first that applies ends preparation with its message.
 //
-// Thread: the serial work gate only (it reads and parses the file). `location`
+// Thread: the serial work gate only (it reads and parses the file), loading
+// through `engine`. `location`
 // is already standardized. `cancelled` is looked at before the attributes are
 // read, before loading and after a failed load.
-PDFOpenOutcome preparePDFDocument(const QUrl& location, const std::atomic_bool& cancelled);
+PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
+                                  const std::atomic_bool& cancelled);

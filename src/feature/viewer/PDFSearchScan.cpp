@@ -4,7 +4,7 @@
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 
-PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
+PDFSearchScan scanPDF(const PdfEngine& engine, const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
                       PdfCookie* cookie) {
     PDFSearchScan scan;
     const auto limited = [&scan]() -> PDFSearchScan {
@@ -19,7 +19,7 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
     if (!values || !values->fileSize || *values->fileSize < 1 ||
         *values->fileSize > kPDFSearchMaximumFileSize)
         return limited();
-    const PdfLoadResult loaded = PdfDocument::load(FileAccess::path(location));
+    const PdfLoadResult loaded = PdfDocument::load(engine, FileAccess::path(location));
     if (!loaded.ok() || loaded.document->isLocked())
         return limited();
     const PdfDocument& document = *loaded.document;

@@ -9,6 +9,7 @@
 #include <atomic>
 
 class PdfCookie;
+class PdfEngine;
 
 // Bounds of one text scan, so a search stays safe on very large drawing sets.
 inline constexpr qsizetype kPDFSearchMaximumQueryBytes = 1024; // UTF-8, after trimming
@@ -39,9 +40,10 @@ struct PDFSearchScan {
 
 // Scans the file at `location` for case-insensitive, non-overlapping
 // occurrences of `query` on its own freshly opened document (never the one on
-// screen). Thread: the serial work gate only; touches no model state.
+// screen), loaded through `engine`. Thread: the serial work gate only; touches
+// no model state.
 // `cancelled` is looked at first and before every page. `cookie`, when given,
 // is handed to every page's text extraction: cancelling it (from any thread)
 // stops the page being read, and the scan ends as a cancelled one.
-PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
+PDFSearchScan scanPDF(const PdfEngine& engine, const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
                       PdfCookie* cookie = nullptr);

@@ -9,6 +9,7 @@
 #include "platform/SystemAlert.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <cmath>
 #include <limits>
@@ -22,8 +23,11 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
         m_services.fileAccess = std::make_shared<FileAccess>();
     if (!m_services.alert)
         m_services.alert = std::make_shared<ApplicationSystemAlert>();
+    Q_ASSERT(m_services.engine);
     if (!m_services.recentFiles)
-        m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>();
+        m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>(
+            XbelRecentFilesRegistry::defaultFilePath(), XbelRecentFilesRegistry::kDefaultLockTimeoutMs,
+            m_services.engine->choresShared());
     m_pdfView = makePDFView().release(); // owned: deleted in the destructor or on replacement
     loadPersistence();
     observePageChanges();

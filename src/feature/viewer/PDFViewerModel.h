@@ -19,6 +19,7 @@
 class FileAccess;
 class PdfCookie;
 class PdfDocument;
+class PdfEngine;
 class PdfPage;
 class PreferenceSuite;
 class RecentFilesRegistry;
@@ -36,6 +37,10 @@ struct PreparedPDFDocument;
 // Thread: main thread only; the only work done elsewhere (document
 // preparation, text scans) runs on PDFSerialWorkGate and comes back through
 // completions that check the model (QPointer) and its generation counters.
+//
+// Engine: documents are loaded through the injected PdfEngine (Services),
+// whose serial thread is the gate; the engine must be shut down only after
+// the model is gone.
 //
 // Ownership: the model owns its drawing view (`pdfView`) and replaces it with a
 // fresh one whenever the document is closed; a window that shows the view must
@@ -61,11 +66,14 @@ class PDFViewerModel : public QObject {
     Q_PROPERTY(BlueprintPDFView* pdfView READ pdfView NOTIFY pdfViewChanged)
 
 public:
-    // Platform services the model uses; every member may be left empty and then
+    // Platform services the model uses. `engine` is required (the application's
+    // engine owner, not owned); every other member may be left empty and then
     // falls back to the real service (fileAccess: a private instance; alert: the
-    // application's beep; recentFiles: the freedesktop recently-used list;
-    // openPanel: QFileDialog; isApplicationActive: QGuiApplication's state).
+    // application's beep; recentFiles: the freedesktop recently-used list,
+    // written on the engine's chores thread; openPanel: QFileDialog;
+    // isApplicationActive: QGuiApplication's state).
     struct Services {
+        const PdfEngine* engine = nullptr;
         std::shared_ptr<FileAccess> fileAccess;
         std::shared_ptr<SystemAlert> alert;
         std::shared_ptr<RecentFilesRegistry> recentFiles;
@@ -75,7 +83,7 @@ public:
     };
 
     PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QString recentDocumentsKey,
-                   QString readingPositionsKey, Services services = {}, QObject* parent = nullptr);
+                   QString readingPositionsKey, Services services, QObject* parent = nullptr);
     ~PDFViewerModel() override;
 
     // --- observable state -----------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -65,8 +66,10 @@ void PDFViewerModel::open(const QUrl& location) {
     const PDFWorkCancellation task = makePDFWorkCancellation();
     m_openTask = task;
     QPointer<PDFViewerModel> self(this);
-    PDFSerialWorkGate::shared().run<PDFOpenOutcome>(
-        task, [url](const std::atomic_bool& cancelled) { return preparePDFDocument(url, cancelled); },
+    const PdfEngine* engine = m_services.engine;
+    PDFSerialWorkGate(*engine).run<PDFOpenOutcome>(
+        task,
+        [engine, url](const std::atomic_bool& cancelled) { return preparePDFDocument(*engine, url, cancelled); },
         [self, fileAccess, url, didStartSecurityScope, generation, task](PDFOpenOutcome outcome) {
             if (!self) {
                 // The model is gone; the access this request started is still ours to end.

@@ -8,6 +8,7 @@
 #include "platform/SystemAlert.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
 
 namespace {
 constexpr qsizetype kSearchHandOverPortion = 25;
@@ -81,10 +82,11 @@ void PDFViewerModel::performSearch() {
     const QUrl location = m_fileURL;
     QPointer<PDFViewerModel> self(this);
     const std::weak_ptr<PdfDocument> weakDocument = document;
-    PDFSerialWorkGate::shared().run<PDFSearchScan>(
+    const PdfEngine* engine = m_services.engine;
+    PDFSerialWorkGate(*engine).run<PDFSearchScan>(
         task,
-        [location, query, cookie](const std::atomic_bool& cancelled) {
-            return scanPDF(location, query, cancelled, cookie.get());
+        [engine, location, query, cookie](const std::atomic_bool& cancelled) {
+            return scanPDF(*engine, location, query, cancelled, cookie.get());
         },
         [self, weakDocument, task, generation, query](PDFSearchScan scan) {
             if (!self)

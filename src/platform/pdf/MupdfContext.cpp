@@ -1,20 +1,23 @@
 #include "platform/pdf/MupdfContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <malloc.h>
-#include <mutex>
 
 namespace mupdf_glue {
 namespace {
 
-std::mutex g_locks[FZ_LOCK_MAX];
+thread_local AllocationCharge* t_charge = nullptr;
 
-void lockEngine(void*, int lock) {
-    g_locks[lock].lock();
+void charge(long long delta) {
+    AllocationCharge* c = t_charge;
+    if (c && c->counting)
+        c->bytes += delta;
 }
-void unlockEngine(void*, int lock) {
-    g_locks[lock].unlock();
+
+long long usable(void* block) {
+    return block ? (long long)malloc_usable_size(block) : 0;
 }
 
 // The engine grows some arrays by a fixed number of entries per call (a text
@@ -23,66 +26,101 @@ void unlockEngine(void*, int lock) {
 // place. Growing blocks therefore get at least half again their room, and a
 // block that already has the room is kept.
 void* engineMalloc(void*, size_t size) {
-    return std::malloc(size);
+    void* block = std::malloc(size);
+    charge(usable(block));
+    return block;
 }
 void* engineRealloc(void*, void* old, size_t size) {
-    if (!old || size == 0)
-        return std::realloc(old, size);
+    if (!old || size == 0) {
+        const long long before = usable(old);
+        void* block = std::realloc(old, size);
+        charge(usable(block) - before);
+        return block;
+    }
     const size_t room = malloc_usable_size(old);
     if (size <= room && size >= room / 2)
         return old;
-    if (size <= room)
-        return std::realloc(old, size); // a real shrink gives the memory back
-    const size_t grown = std::max(size, room + room / 2);
-    void* block = std::realloc(old, grown);
-    return block || grown == size ? block : std::realloc(old, size);
+    void* block;
+    if (size <= room) {
+        block = std::realloc(old, size); // a real shrink gives the memory back
+    } else {
+        const size_t grown = std::max(size, room + room / 2);
+        block = std::realloc(old, grown);
+        if (!block && grown != size)
+            block = std::realloc(old, size);
+    }
+    if (block)
+        charge(usable(block) - (long long)room);
+    return block;
 }
 void engineFree(void*, void* block) {
+    charge(-usable(block));
     std::free(block);
 }
+
+fz_alloc_context g_allocator{nullptr, engineMalloc, engineRealloc, engineFree};
 
 // The engine's own messages are not shown to anyone: failures come back as values.
 void silent(void*, const char*) {}
 
-// Resource store shared by all threads (fonts, images, decoded streams). It
-// shares the viewer's memory budget with the view's tile cache and display
-// lists (see TileCache.h); a dense drawing's fonts and images fit well within it.
-constexpr size_t kStoreBytes = 64u << 20;
+std::atomic<std::uint64_t> g_nextSerial{1};
 
-fz_context* baseContext() {
-    static fz_context* base = [] {
-        static fz_locks_context locks{nullptr, lockEngine, unlockEngine};
-        static fz_alloc_context allocator{nullptr, engineMalloc, engineRealloc, engineFree};
-        fz_context* ctx = fz_new_context(&allocator, &locks, kStoreBytes);
+struct CachedClone {
+    std::uint64_t serial = 0;
+    fz_context* ctx = nullptr;
+};
+thread_local CachedClone t_clone;
+
+} // namespace
+
+AllocationCharge* setThreadCharge(AllocationCharge* c) {
+    AllocationCharge* previous = t_charge;
+    t_charge = c;
+    return previous;
+}
+
+void Contexts::lock(void* user, int lock) {
+    static_cast<Contexts*>(user)->m_locks[lock].lock();
+}
+void Contexts::unlock(void* user, int lock) {
+    static_cast<Contexts*>(user)->m_locks[lock].unlock();
+}
+
+Contexts::Contexts(size_t storeBytes) : m_serial(g_nextSerial.fetch_add(1)) {
+    m_lockCallbacks = fz_locks_context{this, &Contexts::lock, &Contexts::unlock};
+    m_base = fz_new_context(&g_allocator, &m_lockCallbacks, storeBytes);
+    if (m_base) {
+        fz_set_error_callback(m_base, silent, nullptr);
+        fz_set_warning_callback(m_base, silent, nullptr);
+    }
+}
+
+Contexts::~Contexts() {
+    // Clones first: they share the base's store and locks.
+    for (auto& [thread, ctx] : m_clones)
+        fz_drop_context(ctx);
+    m_clones.clear();
+    fz_drop_context(m_base);
+}
+
+fz_context* Contexts::current() {
+    if (t_clone.serial == m_serial)
+        return t_clone.ctx;
+    if (!m_base)
+        return nullptr;
+    std::lock_guard guard(m_clonesMutex);
+    fz_context*& ctx = m_clones[std::this_thread::get_id()];
+    if (!ctx) {
+        // A thread id is reused only after its thread ended, so a clone is
+        // never used by two threads at once.
+        ctx = fz_clone_context(m_base);
         if (ctx) {
             fz_set_error_callback(ctx, silent, nullptr);
             fz_set_warning_callback(ctx, silent, nullptr);
         }
-        return ctx;
-    }();
-    return base;
-}
-
-// Owns one thread's clone; dropped at thread exit.
-struct ThreadContext {
-    fz_context* ctx = nullptr;
-    ThreadContext() {
-        if (fz_context* base = baseContext()) {
-            ctx = fz_clone_context(base);
-            if (ctx) {
-                fz_set_error_callback(ctx, silent, nullptr);
-                fz_set_warning_callback(ctx, silent, nullptr);
-            }
-        }
     }
-    ~ThreadContext() { fz_drop_context(ctx); }
-};
-
-} // namespace
-
-fz_context* threadContext() {
-    thread_local ThreadContext local;
-    return local.ctx;
+    t_clone = CachedClone{m_serial, ctx};
+    return ctx;
 }
 
 } // namespace mupdf_glue

@@ -2,6 +2,8 @@
 
 #include <math.h>
 #include <string.h>
+#include <tuple>
+#include <type_traits>
 
 // Plain C-style code on purpose: fz_try/fz_catch are setjmp/longjmp, which
 // must not jump over C++ destructors.
@@ -148,25 +150,11 @@ void closeDocument(fz_context* ctx, fz_document* doc) {
     fz_drop_document(ctx, doc);
 }
 
-// Bytes of the page's content streams (an array of streams or one stream).
-static long long contentBytes(fz_context* ctx, pdf_page* page) {
-    pdf_obj* contents = pdf_page_contents(ctx, page);
-    long long total = 0;
-    if (pdf_is_array(ctx, contents)) {
-        int n = pdf_array_len(ctx, contents);
-        for (int i = 0; i < n; ++i)
-            total += pdf_dict_get_int(ctx, pdf_array_get(ctx, contents, i), PDF_NAME(Length));
-    } else {
-        total = pdf_dict_get_int(ctx, contents, PDF_NAME(Length));
-    }
-    return total;
-}
-
 // Loads page `index` and runs it, in page space, through the device that
 // makeDevice builds on `target`. Returns 0 on an engine error or an abort;
 // the target is left for the caller to keep or drop.
 static int runPage(fz_context* ctx, fz_document* doc, int index, fz_device* (*makeDevice)(fz_context*, void*),
-                   void* target, fz_cookie* cookie, long long* sourceBytes) {
+                   void* target, fz_cookie* cookie) {
     fz_page* page = NULL;
     fz_device* dev = NULL;
     int ok = 1;
@@ -175,8 +163,6 @@ static int runPage(fz_context* ctx, fz_document* doc, int index, fz_device* (*ma
     fz_var(ok);
     fz_try(ctx) {
         page = fz_load_page(ctx, doc, index);
-        if (sourceBytes)
-            *sourceBytes = contentBytes(ctx, pdf_page_from_fz_page(ctx, page));
         fz_matrix m = displayToPageSpace(ctx, page);
         dev = makeDevice(ctx, target);
         fz_run_page(ctx, page, dev, m, cookie);
@@ -192,9 +178,97 @@ static int runPage(fz_context* ctx, fz_document* doc, int index, fz_device* (*ma
     return ok && !(cookie && cookie->abort);
 }
 
-static fz_device* newListDevice(fz_context* ctx, void* list) {
-    return fz_new_list_device(ctx, (fz_display_list*)list);
+// Memory of a display list as it is recorded: every call into the list device
+// runs with the thread's allocation charge counting, so what the device
+// allocates (its node array, packed paths, stroke states, clip stacks) is
+// charged and what it gives back is credited. What the interpreter loads
+// between those calls (fonts, images, shadings, parsed objects) is not: the
+// engine's store or the document holds and bounds it. Text objects are made by
+// the interpreter but kept by the list, so each one the list is handed is
+// charged by its size.
+struct ListRecording {
+    fz_display_list* list;
+    fz_device original; // the list device's own callbacks
+    AllocationCharge charge;
+    const fz_text* lastText;
+};
+
+thread_local ListRecording* t_listRecording = NULL;
+
+static long long textBytes(const fz_text* text) {
+    if (!text)
+        return 0;
+    long long bytes = (long long)sizeof(fz_text);
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        bytes += (long long)sizeof(fz_text_span) + (long long)span->cap * (long long)sizeof(fz_text_item);
+    return bytes;
 }
+
+template <typename F> struct ListCall;
+template <typename R, typename... A> struct ListCall<R (*)(fz_context*, fz_device*, A...)> {
+    template <R (*fz_device::*Member)(fz_context*, fz_device*, A...)>
+    static R call(fz_context* ctx, fz_device* dev, A... args) {
+        ListRecording* rec = t_listRecording;
+        if constexpr (sizeof...(A) > 0) {
+            using First = std::tuple_element_t<0, std::tuple<A...>>;
+            if constexpr (std::is_same_v<First, const fz_text*>) {
+                const fz_text* text = std::get<0>(std::forward_as_tuple(args...));
+                if (text != rec->lastText) {
+                    rec->charge.bytes += textBytes(text);
+                    rec->lastText = text;
+                }
+            }
+        }
+        // An engine error thrown inside leaves counting on until the next
+        // call switches it again; the interpreter gives up the page then.
+        rec->charge.counting = 1;
+        if constexpr (std::is_void_v<R>) {
+            (rec->original.*Member)(ctx, dev, args...);
+            rec->charge.counting = 0;
+        } else {
+            R result = (rec->original.*Member)(ctx, dev, args...);
+            rec->charge.counting = 0;
+            return result;
+        }
+    }
+};
+
+#define FOLVIX_CHARGE_LIST_CALL(name)                                                                       \
+    if (dev->name)                                                                                           \
+        dev->name = &ListCall<decltype(dev->name)>::call<&fz_device::name>;
+
+static fz_device* newListDevice(fz_context* ctx, void* target) {
+    ListRecording* rec = (ListRecording*)target;
+    fz_device* dev = fz_new_list_device(ctx, rec->list);
+    rec->original = *dev;
+    FOLVIX_CHARGE_LIST_CALL(close_device)
+    FOLVIX_CHARGE_LIST_CALL(fill_path)
+    FOLVIX_CHARGE_LIST_CALL(stroke_path)
+    FOLVIX_CHARGE_LIST_CALL(clip_path)
+    FOLVIX_CHARGE_LIST_CALL(clip_stroke_path)
+    FOLVIX_CHARGE_LIST_CALL(fill_text)
+    FOLVIX_CHARGE_LIST_CALL(stroke_text)
+    FOLVIX_CHARGE_LIST_CALL(clip_text)
+    FOLVIX_CHARGE_LIST_CALL(clip_stroke_text)
+    FOLVIX_CHARGE_LIST_CALL(ignore_text)
+    FOLVIX_CHARGE_LIST_CALL(fill_shade)
+    FOLVIX_CHARGE_LIST_CALL(fill_image)
+    FOLVIX_CHARGE_LIST_CALL(fill_image_mask)
+    FOLVIX_CHARGE_LIST_CALL(clip_image_mask)
+    FOLVIX_CHARGE_LIST_CALL(pop_clip)
+    FOLVIX_CHARGE_LIST_CALL(begin_mask)
+    FOLVIX_CHARGE_LIST_CALL(end_mask)
+    FOLVIX_CHARGE_LIST_CALL(begin_group)
+    FOLVIX_CHARGE_LIST_CALL(end_group)
+    FOLVIX_CHARGE_LIST_CALL(begin_tile)
+    FOLVIX_CHARGE_LIST_CALL(end_tile)
+    FOLVIX_CHARGE_LIST_CALL(render_flags)
+    FOLVIX_CHARGE_LIST_CALL(set_default_colorspaces)
+    FOLVIX_CHARGE_LIST_CALL(begin_layer)
+    FOLVIX_CHARGE_LIST_CALL(end_layer)
+    return dev;
+}
+#undef FOLVIX_CHARGE_LIST_CALL
 
 static fz_device* newTextDevice(fz_context* ctx, void* text) {
     fz_stext_options options;
@@ -295,20 +369,32 @@ static fz_device* newBudgetTextDevice(fz_context* ctx, void* target) {
 }
 
 fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
-                            fz_cookie* cookie, long long* sourceBytes) {
-    fz_display_list* list = NULL;
-    fz_var(list);
+                            fz_cookie* cookie, long long* listBytes) {
+    ListRecording rec{};
+    memset(&rec.original, 0, sizeof rec.original);
+    AllocationCharge* previous = setThreadCharge(&rec.charge);
+    fz_var(rec.list);
+    rec.charge.counting = 1;
     fz_try(ctx) {
-        list = fz_new_display_list(ctx, listBounds);
+        rec.list = fz_new_display_list(ctx, listBounds);
     }
     fz_catch(ctx) {
+        setThreadCharge(previous);
         return NULL;
     }
-    if (!runPage(ctx, doc, index, newListDevice, list, cookie, sourceBytes)) {
-        fz_drop_display_list(ctx, list);
+    rec.charge.counting = 0;
+    ListRecording* outer = t_listRecording;
+    t_listRecording = &rec;
+    const int ok = runPage(ctx, doc, index, newListDevice, &rec, cookie);
+    t_listRecording = outer;
+    setThreadCharge(previous);
+    if (!ok) {
+        fz_drop_display_list(ctx, rec.list);
         return NULL;
     }
-    return list;
+    if (listBytes)
+        *listBytes = rec.charge.bytes;
+    return rec.list;
 }
 
 fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect bounds, fz_cookie* cookie,
@@ -335,12 +421,12 @@ fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect
         budget.cookie = cookie ? cookie : &local;
         budget.remaining = maxGlyphs;
         t_textBudget = &budget;
-        ok = runPage(ctx, doc, index, newBudgetTextDevice, &budget, budget.cookie, NULL) && !budget.exceeded;
+        ok = runPage(ctx, doc, index, newBudgetTextDevice, &budget, budget.cookie) && !budget.exceeded;
         t_textBudget = NULL;
         if (overBudget)
             *overBudget = budget.exceeded;
     } else {
-        ok = runPage(ctx, doc, index, newTextDevice, text, cookie, NULL);
+        ok = runPage(ctx, doc, index, newTextDevice, text, cookie);
     }
     if (!ok) {
         fz_drop_stext_page(ctx, text);

@@ -39,10 +39,12 @@ void closeDocument(fz_context* ctx, fz_document* doc);
 fz_matrix userToPageSpace(fz_rect userCrop);
 
 // Records page `index` into a new display list whose coordinates are page
-// space. nullptr on error or cancellation. `sourceBytes` receives the size
-// of the page's content streams (a hint for the list's memory).
+// space. nullptr on error or cancellation. `listBytes` receives the net bytes
+// the recording allocated for the list itself (not the fonts, images and
+// objects the interpreter loads on the way, which the store and the document
+// hold).
 fz_display_list* recordPage(fz_context* ctx, fz_document* doc, int index, fz_rect listBounds,
-                            fz_cookie* cookie, long long* sourceBytes);
+                            fz_cookie* cookie, long long* listBytes);
 // Extracts the page's structured text in page space. nullptr on error or
 // cancellation. With `maxGlyphs` > 0 the extraction also stops (nullptr, and
 // `*overBudget` = 1) as soon as the page has drawn more glyphs than that, so

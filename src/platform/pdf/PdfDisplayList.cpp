@@ -9,7 +9,7 @@ using namespace mupdf_glue;
 
 PdfDisplayListPrivate::~PdfDisplayListPrivate() {
     if (list)
-        fz_drop_display_list(threadContext(), list);
+        fz_drop_display_list(core->context(), list);
 }
 
 PdfDisplayList::PdfDisplayList(std::shared_ptr<const PdfDisplayListPrivate> d) : m_d(std::move(d)) {}
@@ -46,7 +46,7 @@ QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
         return {};
     if (cookie && cookie->isCancelled())
         return {};
-    fz_context* ctx = threadContext();
+    fz_context* ctx = list.d()->core->context();
     if (!ctx)
         return {};
     // BGRA in memory is Format_RGB32 on little-endian machines: the view

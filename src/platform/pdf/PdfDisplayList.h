@@ -25,7 +25,9 @@ public:
     QRectF mediaBox() const;
     QRectF cropBox() const;
     QRectF boundsForBox(PdfDisplayBox box) const;
-    // Rough memory held by the recording, for cache accounting.
+    // Bytes the recording allocated for itself (net, measured by the engine's
+    // allocator while it recorded; fonts and images the engine's store holds
+    // are not counted). For cache accounting.
     qint64 byteSize() const;
 
     const PdfDisplayListPrivate* d() const { return m_d.get(); }

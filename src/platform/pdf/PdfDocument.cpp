@@ -1,7 +1,9 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include "platform/pdf/MupdfEngine.h"
+#include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfDocumentPrivate.h"
 #include "platform/pdf/PdfGeometry.h"
 
@@ -12,7 +14,7 @@ using namespace mupdf_glue;
 
 PdfDocumentPrivate::~PdfDocumentPrivate() {
     if (doc)
-        closeDocument(threadContext(), doc);
+        closeDocument(core->context(), doc);
 }
 
 namespace {
@@ -52,9 +54,19 @@ PdfDocument::~PdfDocument() {
     m_pages.clear();
 }
 
-PdfLoadResult PdfDocument::load(const QString& path) {
+namespace {
+// Hands the document to the chores thread; frees it here when the engine no
+// longer takes work.
+void releaseDocument(const std::shared_ptr<WorkerThreads>& chores, PdfDocument* document) {
+    if (!chores || !chores->submit([document] { delete document; }))
+        delete document;
+}
+} // namespace
+
+PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path) {
     PdfLoadResult result;
-    fz_context* ctx = threadContext();
+    const std::shared_ptr<PdfEngineCore> core = engine.core();
+    fz_context* ctx = core ? core->context() : nullptr;
     if (!ctx)
         return result;
     const QByteArray nativePath = QFile::encodeName(path);
@@ -67,7 +79,10 @@ PdfLoadResult PdfDocument::load(const QString& path) {
     if (status != OpenOk)
         return result;
 
-    std::shared_ptr<PdfDocument> document(new PdfDocument());
+    const std::shared_ptr<WorkerThreads> chores = core->chores;
+    std::shared_ptr<PdfDocument> document(new PdfDocument(),
+                                          [chores](PdfDocument* d) { releaseDocument(chores, d); });
+    document->m_d->core = core;
     document->m_path = path;
     document->m_d->doc = opened.doc; // owned from here on
     document->m_encrypted = opened.encrypted != 0;
@@ -88,6 +103,14 @@ PdfLoadResult PdfDocument::load(const QString& path) {
     return result;
 }
 
+std::shared_ptr<WorkerThreads> PdfDocument::renderWorkers() const {
+    return m_d->core->render;
+}
+
+std::shared_ptr<WorkerThreads> PdfDocument::choreWorkers() const {
+    return m_d->core->chores;
+}
+
 PdfPage* PdfDocument::page(int index) const {
     if (index < 0 || index >= pageCount())
         return nullptr;
@@ -102,30 +125,30 @@ int PdfDocument::indexForPage(const PdfPage* page) const {
 
 PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) const {
     const PdfPage* p = page(pageIndex);
-    fz_context* ctx = threadContext();
+    fz_context* ctx = m_d->core->context();
     if (!p || !ctx || (cookie && cookie->isCancelled()))
         return {};
     const QRectF media = p->boundsForBox(PdfDisplayBox::Media);
     const fz_rect bounds =
         fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
     fz_display_list* list = nullptr;
-    long long sourceBytes = 0;
+    long long listBytes = 0;
     {
         std::lock_guard guard(m_d->lock);
         list = recordPage(ctx, m_d->doc, pageIndex, bounds, cookie ? &cookie->d()->cookie : nullptr,
-                          &sourceBytes);
+                          &listBytes);
     }
     if (!list)
         return {};
     auto d = std::make_shared<PdfDisplayListPrivate>();
+    d->core = m_d->core;
     d->list = list;
     d->pageIndex = pageIndex;
     d->media = bounds;
     const QRectF crop = p->boundsForBox(PdfDisplayBox::Crop);
     d->crop = fz_make_rect(float(crop.left()), float(crop.top()), float(crop.right()), float(crop.bottom()));
-    // The engine does not report a list's size. Its nodes take roughly twice
-    // the bytes of the drawing operators they record; fonts and images live
-    // in the engine's shared, separately bounded store.
-    d->bytes = 16 * 1024 + 2 * qint64(std::max(0LL, sourceBytes));
+    // What the recording itself allocated (see recordPage); fonts and images
+    // live in the engine's shared, separately bounded store.
+    d->bytes = qint64(std::max(0LL, listBytes));
     return PdfDisplayList(std::move(d));
 }

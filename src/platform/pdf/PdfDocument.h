@@ -12,6 +12,8 @@
 
 class PdfCookie;
 class PdfDocument;
+class PdfEngine;
+class WorkerThreads;
 struct PdfDocumentPrivate;
 
 struct PdfLoadResult {
@@ -24,6 +26,11 @@ struct PdfLoadResult {
 // An open PDF file. Created by load() on any thread (normally the serial work
 // gate), then shared: the UI keeps one for display, a search scan may open
 // its own of the same file.
+//
+// Engine: a document belongs to the PdfEngine that loaded it and keeps its
+// contexts alive. Whichever thread lets go of it last, the document itself is
+// freed on the engine's chores thread (never on the main thread), or on that
+// thread once the engine has shut down.
 //
 // Threads: pageCount(), page(), indexForPage(), filePath(), isEncrypted()
 // are cheap and safe everywhere (read once at load). Everything that parses
@@ -41,7 +48,7 @@ public:
     // A file the engine had to repair into zero pages is Unreadable.
     // Page boxes and rotations of every page are read here without loading
     // the pages (20,000 pages in well under a second).
-    static PdfLoadResult load(const QString& path);
+    static PdfLoadResult load(const PdfEngine& engine, const QString& path);
 
     const QString& filePath() const { return m_path; }
     int pageCount() const { return int(m_pages.size()); }
@@ -63,6 +70,11 @@ public:
     // list when the index is out of range, on an engine error or when
     // cancelled through `cookie`.
     PdfDisplayList buildDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
+
+    // The engine's render threads (shared by every view) and its chores
+    // thread; they refuse work once the engine has shut down.
+    std::shared_ptr<WorkerThreads> renderWorkers() const;
+    std::shared_ptr<WorkerThreads> choreWorkers() const;
 
     PdfDocumentPrivate* d() const { return m_d.get(); }
 

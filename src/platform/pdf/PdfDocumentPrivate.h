@@ -9,6 +9,8 @@
 #include <mutex>
 
 struct PdfDocumentPrivate {
+    // The engine the document was loaded by; its contexts outlive the document.
+    std::shared_ptr<PdfEngineCore> core;
     fz_document* doc = nullptr;
     // Serialises every use of `doc` (the engine allows one thread per document at a time).
     std::mutex lock;
@@ -20,6 +22,7 @@ struct PdfDocumentPrivate {
 };
 
 struct PdfDisplayListPrivate {
+    std::shared_ptr<PdfEngineCore> core;
     fz_display_list* list = nullptr;
     int pageIndex = -1;
     fz_rect media{};

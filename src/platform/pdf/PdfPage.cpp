@@ -33,7 +33,7 @@ namespace {
 std::shared_ptr<const PdfTextLayout> parseLayout(PdfDocumentPrivate* d, int index, const QRectF& media,
                                                  bool withBoxes, PdfCookie* cookie, qsizetype maxGlyphs = 0,
                                                  bool* overBudget = nullptr) {
-    fz_context* ctx = threadContext();
+    fz_context* ctx = d->core->context();
     if (!ctx || (cookie && cookie->isCancelled()))
         return nullptr;
     std::lock_guard guard(d->lock);

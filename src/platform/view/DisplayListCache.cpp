@@ -1,19 +1,51 @@
 #include "platform/view/DisplayListCache.h"
 
+#include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <algorithm>
 
+namespace {
+
+// What a reset lets go of: freed on the document's chores thread, or here
+// when the engine no longer takes work.
+struct Released {
+    std::shared_ptr<PdfDocument> document;
+    std::vector<PdfDisplayList> lists;
+};
+
+void releaseOffThread(std::shared_ptr<Released> released) {
+    if (!released->document)
+        return; // no document: no list either
+    const std::shared_ptr<WorkerThreads> chores = released->document->choreWorkers();
+    if (chores)
+        chores->submit([released = std::move(released)]() mutable { released.reset(); });
+}
+
+} // namespace
+
+DisplayListCache::~DisplayListCache() {
+    reset(nullptr, m_generation + 1);
+}
+
 void DisplayListCache::reset(std::shared_ptr<PdfDocument> document, quint64 generation) {
-    std::lock_guard lock(m_mutex);
-    for (auto& [page, cookie] : m_building)
-        cookie->cancel();
-    m_document = std::move(document);
-    m_generation = generation;
-    m_entries.clear();
-    m_failed.clear();
-    m_built.notify_all();
+    auto released = std::make_shared<Released>();
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& [page, cookie] : m_building)
+            cookie->cancel();
+        released->document = std::move(m_document);
+        for (auto& [page, entry] : m_entries)
+            released->lists.push_back(std::move(entry.list));
+        m_document = std::move(document);
+        m_generation = generation;
+        m_entries.clear();
+        m_bytes = 0;
+        m_failed.clear();
+        m_built.notify_all();
+    }
+    releaseOffThread(std::move(released));
 }
 
 PdfDisplayList DisplayListCache::acquire(quint64 generation, int page, bool* failed) {
@@ -42,20 +74,28 @@ PdfDisplayList DisplayListCache::acquire(quint64 generation, int page, bool* fai
 
     PdfDisplayList list = document->buildDisplayList(page, cookie.get());
 
+    std::vector<PdfDisplayList> dropped;
     lock.lock();
     auto building = m_building.find(page);
     if (building != m_building.end() && building->second == cookie)
         m_building.erase(building);
     if (generation == m_generation) {
         if (!list.isNull()) {
-            m_entries[page] = Entry{list, std::max<qint64>(0, list.byteSize()), ++m_tick};
-            trim();
+            Entry& entry = m_entries[page];
+            m_bytes -= entry.bytes;
+            if (!entry.list.isNull())
+                dropped.push_back(std::move(entry.list));
+            entry = Entry{list, std::max<qint64>(0, list.byteSize()), ++m_tick};
+            m_bytes += entry.bytes;
+            trim(&dropped);
         } else if (!cookie->isCancelled()) {
             m_failed.insert(page);
             *failed = true;
         }
     }
     m_built.notify_all();
+    lock.unlock();
+    dropped.clear(); // engine frees, outside the mutex, on this worker
     return list;
 }
 
@@ -81,6 +121,11 @@ int DisplayListCache::count() const {
     return int(m_entries.size());
 }
 
+qint64 DisplayListCache::byteSize() const {
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
 bool DisplayListCache::isNear(int page) const {
     for (const auto& [client, range] : m_near) {
         if (page >= range.first && page <= range.second)
@@ -89,11 +134,8 @@ bool DisplayListCache::isNear(int page) const {
     return false;
 }
 
-void DisplayListCache::trim() {
-    qint64 bytes = 0;
-    for (const auto& [page, entry] : m_entries)
-        bytes += entry.bytes;
-    while (int(m_entries.size()) > kMaximumLists || (bytes > kMaximumBytes && m_entries.size() > 1)) {
+void DisplayListCache::trim(std::vector<PdfDisplayList>* dropped) {
+    while (int(m_entries.size()) > kMaximumLists || (m_bytes > kMaximumBytes && m_entries.size() > 1)) {
         // Oldest list outside every near range; failing that, the oldest of all
         // but the most recently used one.
         auto victim = m_entries.end();
@@ -113,7 +155,8 @@ void DisplayListCache::trim() {
         }
         if (victim == m_entries.end())
             break;
-        bytes -= victim->second.bytes;
+        m_bytes -= victim->second.bytes;
+        dropped->push_back(std::move(victim->second.list));
         m_entries.erase(victim);
     }
 }

@@ -19,14 +19,24 @@ class PdfDocument;
 // is already running is waited for, never started twice. Builds of pages that
 // leave every near range are cancelled through their cookie.
 //
+// Memory: each list is charged what the engine allocated to record it (see
+// PdfDisplayList::byteSize); after every build the oldest lists go until the
+// held lists fit both bounds (a single list larger than the byte bound is
+// kept alone).
+//
 // Thread: acquire() on worker threads; everything else from any thread. All
-// state is behind one mutex; the build itself runs outside it.
+// state is behind one mutex; the build itself runs outside it, and so does
+// every free: lists trimmed after a build are dropped by that worker after it
+// lets go of the mutex, and reset() hands the lists and the document it
+// replaces to the engine's chores thread, so the main thread never frees
+// engine memory here and never waits for a free under the mutex.
 class DisplayListCache {
 public:
     static constexpr int kMaximumLists = 12;
     // Part of the viewer's memory budget (see TileCache.h).
     static constexpr qint64 kMaximumBytes = 96ll * 1024 * 1024;
 
+    ~DisplayListCache();
     // Forgets every list and failure; later acquire() calls for `generation` use `document`.
     void reset(std::shared_ptr<PdfDocument> document, quint64 generation);
     // The page's list, building it if needed. A null list when the generation
@@ -37,16 +47,21 @@ public:
     void setNearRange(int client, int first, int last);
     void cancelAll();
     int count() const;
+    // Bytes of the lists held now (never above kMaximumBytes unless one list alone is).
+    qint64 byteSize() const;
 
 private:
     bool isNear(int page) const;
-    void trim();
+    // Moves the lists over the bounds out of the cache (the caller drops them
+    // after unlocking).
+    void trim(std::vector<PdfDisplayList>* dropped);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_built;
     std::shared_ptr<PdfDocument> m_document;
     quint64 m_generation = 0;
     quint64 m_tick = 0;
+    qint64 m_bytes = 0;
     struct Entry {
         PdfDisplayList list;
         qint64 bytes = 0;

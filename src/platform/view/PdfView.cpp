@@ -57,7 +57,8 @@ PdfView::PdfView(QWidget* parent)
 }
 
 PdfView::~PdfView() {
-    // Stop the workers before the cache and layout they report into go away.
+    // Before the cache and layout it reports into go away. Returns at once:
+    // running renders are cancelled and left to the engine's threads.
     delete m_scheduler;
     m_scheduler = nullptr;
 }

@@ -46,8 +46,9 @@ class QTimer;
 // Signals pageChanged() and scaleChanged() are emitted synchronously after
 // every change of the current page or the scale, whatever caused it.
 //
-// Thread: main thread only. Rendering runs on the view's own pool of two
-// threads; results are applied on the main thread only while still current.
+// Thread: main thread only. Rendering runs on the render threads of the
+// document's engine (see RenderScheduler); results are applied on the main
+// thread only while still current. Destroying the view never waits for them.
 class PdfView : public QAbstractScrollArea, public PdfViewSpace {
     Q_OBJECT
 

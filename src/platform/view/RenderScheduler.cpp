@@ -1,5 +1,6 @@
 #include "platform/view/RenderScheduler.h"
 
+#include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfDocument.h"
@@ -7,6 +8,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -30,34 +32,42 @@ struct RenderScheduler::Result {
     bool failed = false;
 };
 
-// State shared between the scheduler (main thread) and its workers. Outlives
-// the scheduler while jobs still run; `receiver` is cleared (under the mutex)
-// before the scheduler goes away, so no worker posts to a dead object.
+// State shared between the scheduler (main thread) and the render threads.
+// Outlives the scheduler while its tasks are queued or run: the last task to
+// let go frees it (and with it the display lists) on a render thread.
+// `receiver` is cleared (under the mutex) before the scheduler goes away, so
+// no task posts to a dead object.
 struct RenderShared {
     std::mutex mutex;
-    std::vector<Job> pending; // sorted by priority, soonest first
-    int workers = 0;
+    std::vector<Job> pending;          // sorted by priority, soonest first
+    std::list<std::shared_ptr<PdfCookie>> running;
+    int queuedTasks = 0;               // submitted, not yet started
     RenderScheduler* receiver = nullptr;
     DisplayListCache lists;
 
-    // Worker loop: takes the most urgent job until none is left.
-    static void drain(const std::shared_ptr<RenderShared>& self) {
-        for (;;) {
-            Job job;
-            {
-                std::lock_guard lock(self->mutex);
-                if (self->pending.empty() || !self->receiver) {
-                    --self->workers;
-                    return;
-                }
-                job = std::move(self->pending.front());
-                self->pending.erase(self->pending.begin());
-            }
-            self->post(run(*self, job));
+    // One task: the most urgent job at the time it starts. One job per task
+    // lets the engine's threads take turns between the views that share them.
+    static void runOne(const std::shared_ptr<RenderShared>& self, WorkerThreads* workers) {
+        Job job;
+        std::list<std::shared_ptr<PdfCookie>>::iterator mark;
+        {
+            std::lock_guard lock(self->mutex);
+            --self->queuedTasks;
+            if (self->pending.empty() || !self->receiver)
+                return;
+            job = std::move(self->pending.front());
+            self->pending.erase(self->pending.begin());
+            mark = self->running.insert(self->running.end(), job.cookie);
         }
+        RenderScheduler::Result result = run(*self, job, workers);
+        {
+            std::lock_guard lock(self->mutex);
+            self->running.erase(mark);
+        }
+        self->post(std::move(result));
     }
 
-    static RenderScheduler::Result run(RenderShared& shared, const Job& job) {
+    static RenderScheduler::Result run(RenderShared& shared, const Job& job, WorkerThreads* workers) {
         RenderScheduler::Result result{job.client, job.request.key, job.cookie, job.generation, {}, false};
         if (job.cookie->isCancelled())
             return result;
@@ -67,6 +77,8 @@ struct RenderShared {
             result.failed = failed;
             return result;
         }
+        if (const std::function<void()> hook = workers->testHook())
+            hook();
         const TileKey& key = job.request.key;
         if (key.isPreview() || key.rect.isEmpty()) {
             result.image =
@@ -77,6 +89,16 @@ struct RenderShared {
         }
         result.failed = result.image.isNull() && !job.cookie->isCancelled();
         return result;
+    }
+
+    // Everything stops: called by the engine's shutdown for a scheduler that
+    // is still alive then (from the stopping thread).
+    void cancelAll() {
+        std::lock_guard lock(mutex);
+        pending.clear();
+        for (const auto& cookie : running)
+            cookie->cancel();
+        lists.cancelAll();
     }
 
     void post(RenderScheduler::Result result) {
@@ -97,8 +119,6 @@ struct RenderShared {
 RenderScheduler::RenderScheduler(QObject* parent)
     : QObject(parent), m_shared(std::make_shared<RenderShared>()) {
     m_shared->receiver = this;
-    m_pool.setMaxThreadCount(kThreads);
-    m_pool.setExpiryTimeout(30000);
 }
 
 RenderScheduler::~RenderScheduler() {
@@ -107,12 +127,19 @@ RenderScheduler::~RenderScheduler() {
         m_shared->receiver = nullptr;
         m_shared->pending.clear();
     }
+    cancelInFlight();
+    m_shared->lists.cancelAll();
+    // The lists and the document go to the engine's chores thread; a task
+    // still running keeps the shared state until it ends. Nothing is waited for.
+    m_shared->lists.reset(nullptr, m_generation + 1);
+}
+
+void RenderScheduler::cancelInFlight() {
     for (auto& client : m_inFlight) {
         for (const auto& cookie : client)
             cookie->cancel();
+        client.clear();
     }
-    m_shared->lists.cancelAll();
-    m_pool.waitForDone();
 }
 
 void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
@@ -121,14 +148,19 @@ void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
         std::lock_guard lock(m_shared->mutex);
         m_shared->pending.clear();
     }
-    for (auto& client : m_inFlight) {
-        for (const auto& cookie : client)
-            cookie->cancel();
-        client.clear();
-    }
+    cancelInFlight();
     m_failedPages.clear();
     m_document = std::move(document);
+    m_workers = m_document ? m_document->renderWorkers() : nullptr;
     m_shared->lists.reset(m_document, m_generation);
+}
+
+int RenderScheduler::displayListCount() const {
+    return m_shared->lists.count();
+}
+
+qint64 RenderScheduler::displayListBytes() const {
+    return m_shared->lists.byteSize();
 }
 
 void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& requests) {
@@ -185,16 +217,31 @@ void RenderScheduler::setNearPages(Client client, int first, int last) {
 }
 
 void RenderScheduler::startWorkers() {
+    if (!m_workers)
+        return;
     int toStart = 0;
     {
         std::lock_guard lock(m_shared->mutex);
-        const int wanted = std::min<int>(kThreads, int(m_shared->pending.size()));
-        toStart = std::max(0, wanted - m_shared->workers);
-        m_shared->workers += toStart;
+        toStart = std::max(0, int(m_shared->pending.size()) - m_shared->queuedTasks);
+        m_shared->queuedTasks += toStart;
     }
     const std::shared_ptr<RenderShared> shared = m_shared;
-    for (int i = 0; i < toStart; ++i)
-        m_pool.start([shared] { RenderShared::drain(shared); });
+    WorkerThreads* workers = m_workers.get();
+    const std::weak_ptr<RenderShared> weak = shared;
+    for (int i = 0; i < toStart; ++i) {
+        const bool queued = m_workers->submit([shared, workers] { RenderShared::runOne(shared, workers); },
+                                              [weak] {
+                                                  if (const auto s = weak.lock())
+                                                      s->cancelAll();
+                                              });
+        if (!queued) {
+            // The engine has shut down: nothing more will render.
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->queuedTasks -= toStart - i;
+            m_shared->pending.clear();
+            break;
+        }
+    }
 }
 
 void RenderScheduler::deliver(const Result& result) {

@@ -8,12 +8,12 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 #include <array>
 #include <memory>
 
 class PdfCookie;
 class PdfDocument;
+class WorkerThreads;
 struct RenderShared;
 
 // One piece of rendering a client wants: a tile of a page (or the whole page
@@ -26,13 +26,20 @@ struct RenderRequest {
     int priority = 0;
 };
 
-// Renders pages of one document on its own pool of two threads (never the
-// main thread, never the serial work gate). Clients (the drawing view, its
-// thumbnail view) each state the complete set of work they currently want;
-// anything no longer wanted is dropped from the queue or cancelled through its
-// cookie while running. Results come back to the main thread through a queued
-// invocation guarded by QPointer and are delivered only if the document is
-// still the same (generation check).
+// Renders pages of one document on the render threads of the document's engine
+// (PdfEngine::renderWork(), shared by every view; never the main thread,
+// never the serial work gate). Clients (the drawing view, its thumbnail view)
+// each state the complete set of work they currently want; anything no longer
+// wanted is dropped from the queue or cancelled through its cookie while
+// running. Results come back to the main thread through a queued invocation
+// guarded by QPointer and are delivered only if the document is still the
+// same (generation check).
+//
+// Never waits: destroying the scheduler (or replacing its document) cancels
+// its work and hands whatever still runs to the engine's threads, which drop
+// the results and free the display lists and the document there (or, when
+// the engine shuts down, in its ordered shutdown). A render stuck in a long
+// image decode therefore never holds up the main thread.
 //
 // Thread: the object lives on the main thread; its methods are main-thread only.
 class RenderScheduler : public QObject {
@@ -40,7 +47,6 @@ class RenderScheduler : public QObject {
 
 public:
     enum Client { ViewClient = 0, ThumbnailClient = 1, ClientCount = 2 };
-    static constexpr int kThreads = 2;
 
     explicit RenderScheduler(QObject* parent = nullptr);
     ~RenderScheduler() override;
@@ -60,6 +66,9 @@ public:
     int pendingCount(Client client) const { return int(m_inFlight[client].size()); }
     // Pages that could not be parsed or drawn (drawn as empty paper).
     bool hasFailed(int page) const { return m_failedPages.contains(page); }
+    // Display lists held for the current document, and their bytes (see DisplayListCache).
+    int displayListCount() const;
+    qint64 displayListBytes() const;
 
 signals:
     void tileReady(RenderScheduler::Client client, const TileKey& key, const QImage& image);
@@ -70,11 +79,12 @@ private:
     struct Result;
     void deliver(const Result& result);
     void startWorkers();
+    void cancelInFlight();
 
     std::shared_ptr<PdfDocument> m_document;
     quint64 m_generation = 0;
     std::shared_ptr<RenderShared> m_shared;
     std::array<QHash<TileKey, std::shared_ptr<PdfCookie>>, ClientCount> m_inFlight;
     QSet<int> m_failedPages;
-    QThreadPool m_pool;
+    std::shared_ptr<WorkerThreads> m_workers; // the document's engine's render threads
 };

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QObject;
+class WorkerThreads;
+struct PdfEngineCore;
+
+// The one owner of the PDF engine and of every background worker: MuPDF's
+// contexts (base and per-thread clones, with the shared resource store), the
+// serial gate's thread (document preparation, text scans), the render
+// threads every drawing view shares, and the chores thread that frees engine
+// memory and writes the desktop's recent-files list off the main thread.
+//
+// The application creates one before its first window and shuts it down
+// after its last (tests, the benchmark and fuzz targets create their own);
+// documents are loaded through it (PdfDocument::load) and carry it from then
+// on, so views and scans reach the workers through the document they show.
+//
+// Thread: construct, shutdown() and destroy on the main thread (the thread
+// that runs the event loop completions are delivered to).
+//
+// Shutdown, in this order (each step named by the threads it stops):
+//   1. stop accepting work: the serial gate and the render threads refuse
+//      new jobs and deliveries;
+//   2. cancel: running jobs are cancelled (cancellation token, engine cookie);
+//   3. drop undelivered results: jobs not started and results not yet handed
+//      to the main thread are destroyed on the worker threads themselves;
+//   4. join the gate and render threads, then let the chores thread finish
+//      its queue (frees, recent-list writes) and join it, all within `bound`;
+//   5. free the contexts (when no document or list is still held elsewhere,
+//      else when the last of them goes).
+// When a thread is stuck in an engine call past `bound` (MuPDF decodes an
+// image without looking at its cookie), it is detached and keeps what it
+// holds: nothing it may touch is freed, and the process can exit.
+class PdfEngine {
+public:
+    // The join bound at quit.
+    static constexpr std::chrono::milliseconds kQuitJoinBound{1000};
+    // Render threads (this machine class has two cores).
+    static constexpr int kRenderThreads = 2;
+    // Resource store shared by all threads (fonts, images, decoded streams). It
+    // shares the viewer's memory budget with the view's tile cache and display
+    // lists (see TileCache.h).
+    static constexpr size_t kStoreBytes = 64u << 20;
+
+    PdfEngine();
+    // shutdown() with a generous bound when it has not run.
+    ~PdfEngine();
+    PdfEngine(const PdfEngine&) = delete;
+    PdfEngine& operator=(const PdfEngine&) = delete;
+
+    // False when MuPDF could not allocate its base context (nothing loads then).
+    bool isValid() const { return m_valid; }
+    bool isRunning() const { return !m_stopped; }
+
+    // The ordered shutdown above. True when every thread ended within
+    // `bound`. Only the first call does anything; later ones return its result.
+    bool shutdown(std::chrono::milliseconds bound = kQuitJoinBound);
+
+    // The worker groups (valid until shutdown; afterwards they refuse work).
+    WorkerThreads& serialWork() const;
+    WorkerThreads& renderWork() const;
+    WorkerThreads& chores() const;
+    std::shared_ptr<WorkerThreads> choresShared() const;
+
+    // Test seams that make timing-dependent tests deterministic; each hook
+    // runs on a worker thread and may block:
+    // - heldSerialResult: after a serial job's work, before its result is
+    //   handed to the main thread (hold a prepared document there);
+    // - beforeRender: before a render job draws (block a render).
+    struct TestHooks {
+        std::function<void()> heldSerialResult;
+        std::function<void()> beforeRender;
+    };
+    void setTestHooks(TestHooks hooks);
+
+    // For the adapter: what documents and display lists keep of the engine.
+    const std::shared_ptr<PdfEngineCore>& core() const { return m_core; }
+
+private:
+    std::shared_ptr<PdfEngineCore> m_core; // released by shutdown()
+    // The groups stay reachable after shutdown (they refuse work then).
+    std::shared_ptr<WorkerThreads> m_chores;
+    std::shared_ptr<WorkerThreads> m_serial;
+    std::shared_ptr<WorkerThreads> m_render;
+    std::unique_ptr<QObject> m_receiver; // main-thread end of the workers' deliveries
+    bool m_valid = false;
+    bool m_stopped = false;
+    bool m_clean = true;
+};
