@@ -10,10 +10,11 @@ namespace {
 
 thread_local AllocationCharge* t_charge = nullptr;
 
-void charge(long long delta) {
+// The charge that counts on this thread now, or null (the common case: then
+// nothing is measured at all).
+AllocationCharge* counting() {
     AllocationCharge* c = t_charge;
-    if (c && c->counting)
-        c->bytes += delta;
+    return c && c->counting ? c : nullptr;
 }
 
 long long usable(void* block) {
@@ -27,14 +28,17 @@ long long usable(void* block) {
 // block that already has the room is kept.
 void* engineMalloc(void*, size_t size) {
     void* block = std::malloc(size);
-    charge(usable(block));
+    if (AllocationCharge* c = counting())
+        c->bytes += usable(block);
     return block;
 }
 void* engineRealloc(void*, void* old, size_t size) {
     if (!old || size == 0) {
-        const long long before = usable(old);
+        AllocationCharge* c = counting();
+        const long long before = c ? usable(old) : 0;
         void* block = std::realloc(old, size);
-        charge(usable(block) - before);
+        if (c)
+            c->bytes += usable(block) - before;
         return block;
     }
     const size_t room = malloc_usable_size(old);
@@ -49,12 +53,15 @@ void* engineRealloc(void*, void* old, size_t size) {
         if (!block && grown != size)
             block = std::realloc(old, size);
     }
-    if (block)
-        charge(usable(block) - (long long)room);
+    if (block) {
+        if (AllocationCharge* c = counting())
+            c->bytes += usable(block) - (long long)room;
+    }
     return block;
 }
 void engineFree(void*, void* block) {
-    charge(-usable(block));
+    if (AllocationCharge* c = counting())
+        c->bytes -= usable(block);
     std::free(block);
 }
 
