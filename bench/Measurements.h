@@ -20,4 +20,8 @@ void measureSearch(const BenchFiles& files, Report& report, QTextStream& log);
 // the 20,000 pages scrolled end to end: main-thread turns and memory.
 void measureScroll(const BenchFiles& files, Report& report, QTextStream& log);
 
+// Windows and the engine coming and going (Lifecycle.cpp): longest main-thread
+// turn opening with a 10 MB recent-files list, closing a window mid-render, quitting.
+void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

@@ -28,7 +28,7 @@ const std::vector<std::pair<QString, Group>>& groups() {
     static const std::vector<std::pair<QString, Group>> all{
         {QStringLiteral("engine"), bench::measureEngine}, {QStringLiteral("drawing"), bench::measureView},
         {QStringLiteral("open"), bench::measureOpen},     {QStringLiteral("search"), bench::measureSearch},
-        {QStringLiteral("scroll"), bench::measureScroll},
+        {QStringLiteral("scroll"), bench::measureScroll}, {QStringLiteral("lifecycle"), bench::measureLifecycle},
     };
     return all;
 }
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
                                    QDir::temp().filePath(QStringLiteral("folvix-bench")));
     QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll)."),
+        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll, lifecycle)."),
         QStringLiteral("NAMES"));
     QCommandLineOption groupOption(QStringLiteral("group"),
                                    QStringLiteral("Internal: measure one group here and print its figures."),
