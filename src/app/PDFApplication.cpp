@@ -2,6 +2,7 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/ReaderShortcutDispatcher.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
@@ -191,6 +192,8 @@ void PDFApplication::present(const QUrl& requested) {
         return;
     PlatformWindow* window = facade->showWindow(location);
     installMenu(window);
+    // The window's keys: the configured shortcuts and the fixed keys it advertises.
+    new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());
     m_readers.emplace_back(window, std::move(facade));
     m_lastPresented = window;
 }

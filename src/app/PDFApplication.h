@@ -25,7 +25,9 @@ class QWidget;
 // The application shell: keeps one viewer facade per reader window, routes
 // documents and the settings link to readers, shows the shortcut settings
 // window, closes documents when windows close or the application ends, and
-// starts the update checker. Every facade is configured as the stable channel
+// starts the update checker. As the host it binds the keys each reader window
+// advertises (its configured shortcuts, Ctrl+F, Ctrl+Shift+W; see
+// ReaderShortcutDispatcher); the menu keys stay the menu's. Every facade is configured as the stable channel
 // of the host whose bundle identifier names the preference suite
 // ("{bundle id}.feature.folvix-pdf").
 //
