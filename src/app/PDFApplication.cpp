@@ -2,7 +2,9 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
@@ -190,7 +192,7 @@ void PDFApplication::present(const QUrl& requested) {
     if (!facade)
         return;
     PlatformWindow* window = facade->showWindow(location);
-    installMenu(window);
+    installMenu(window, &facade->model());
     m_readers.emplace_back(window, std::move(facade));
     m_lastPresented = window;
 }
@@ -232,7 +234,7 @@ void PDFApplication::showSettings() {
     m_lastPresented = window;
 }
 
-void PDFApplication::installMenu(PlatformWindow* window) {
+void PDFApplication::installMenu(PlatformWindow* window, PDFViewerModel* model) {
     if (!window || window->menuWidget())
         return;
     QPointer<PDFApplication> weak(this);
@@ -253,7 +255,9 @@ void PDFApplication::installMenu(PlatformWindow* window) {
         if (weak)
             weak->openFile();
     };
-    window->setMenuBar(ApplicationMenu::makeMenuBar(window, actions));
+    QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
+    ViewMenu::addTo(bar, model);
+    window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }
 
