@@ -3,7 +3,9 @@
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
 #include "app/ReaderShortcutDispatcher.h"
+#include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
@@ -191,7 +193,7 @@ void PDFApplication::present(const QUrl& requested) {
     if (!facade)
         return;
     PlatformWindow* window = facade->showWindow(location);
-    installMenu(window);
+    installMenu(window, &facade->model());
     // The window's keys: the configured shortcuts and the fixed keys it advertises.
     new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());
     m_readers.emplace_back(window, std::move(facade));
@@ -235,7 +237,7 @@ void PDFApplication::showSettings() {
     m_lastPresented = window;
 }
 
-void PDFApplication::installMenu(PlatformWindow* window) {
+void PDFApplication::installMenu(PlatformWindow* window, PDFViewerModel* model) {
     if (!window || window->menuWidget())
         return;
     QPointer<PDFApplication> weak(this);
@@ -256,7 +258,9 @@ void PDFApplication::installMenu(PlatformWindow* window) {
         if (weak)
             weak->openFile();
     };
-    window->setMenuBar(ApplicationMenu::makeMenuBar(window, actions));
+    QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
+    ViewMenu::addTo(bar, model);
+    window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }
 

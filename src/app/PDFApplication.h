@@ -17,6 +17,7 @@
 
 class ApplicationUpdater;
 class FolvixPDFFeatureFacade;
+class PDFViewerModel;
 class NotificationCenter;
 class PlatformWindow;
 class PreferenceSuite;
@@ -94,7 +95,9 @@ public:
 
 private:
     void windowWillClose(PlatformWindow* window);
-    void installMenu(PlatformWindow* window);
+    // Gives `window` its menu bar; the "视图" commands act on `model` (none
+    // for a window without a document).
+    void installMenu(PlatformWindow* window, PDFViewerModel* model = nullptr);
     QWidget* activeWindow() const;
     QUrl configuredUpdateFeed();
     void bringToFront();

@@ -85,6 +85,38 @@ void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
     emit pageChanged();
 }
 
+void PdfView::replaceDocument(std::shared_ptr<PdfDocument> document) {
+    if (!m_document || !document || document->pageCount() < 1) {
+        setDocument(std::move(document));
+        return;
+    }
+    const bool pinned = m_currentPagePinned;
+    Anchor anchor = pinned ? anchorAtCurrentPageTop() : anchorAtViewportCentre();
+    const double oldScale = m_scale;
+    const int count = document->pageCount();
+    if (anchor.page >= count) {
+        // The page under the anchor is gone: keep to the top of the new last page.
+        anchor.page = count - 1;
+        anchor.pointInPage.setY(0.0);
+    }
+
+    m_document = std::move(document);
+    m_selection = PdfSelection();
+    m_tileCache->clear();
+    m_scheduler->setDocument(m_document);
+    reloadPageBoxes();
+    m_currentPage = std::clamp(m_currentPage, 0, count - 1);
+    m_currentPagePinned = pinned;
+    relayout(false);
+    restoreAnchor(anchor);
+    if (!pinned)
+        updateCurrentPageFromScroll();
+    emit documentChanged();
+    emit pageChanged();
+    if (m_scale != oldScale)
+        emit scaleChanged();
+}
+
 PdfPage* PdfView::currentPage() const {
     if (!m_document || m_currentPage < 0)
         return nullptr;

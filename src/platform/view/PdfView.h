@@ -61,6 +61,12 @@ public:
     std::shared_ptr<PdfDocument> document() const { return m_document; }
     // Shows `document` (or nothing) from its first page; clears the selection.
     void setDocument(std::shared_ptr<PdfDocument> document);
+    // Shows `document` in place of the one shown (a new version of the same
+    // file) where the reader was: the current page (clamped into the new
+    // page count), the scale or automatic scaling, and the scroll position in
+    // page space are kept; the selection is cleared. Without a document shown
+    // (or with a null `document`) the same as setDocument().
+    void replaceDocument(std::shared_ptr<PdfDocument> document);
 
     // The page considered current, or nullptr without a document.
     PdfPage* currentPage() const;
