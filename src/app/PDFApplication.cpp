@@ -2,6 +2,7 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/PrintCommand.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
@@ -190,7 +191,7 @@ void PDFApplication::present(const QUrl& requested) {
     if (!facade)
         return;
     PlatformWindow* window = facade->showWindow(location);
-    installMenu(window);
+    installMenu(window, facade.get());
     m_readers.emplace_back(window, std::move(facade));
     m_lastPresented = window;
 }
@@ -232,7 +233,7 @@ void PDFApplication::showSettings() {
     m_lastPresented = window;
 }
 
-void PDFApplication::installMenu(PlatformWindow* window) {
+void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader) {
     if (!window || window->menuWidget())
         return;
     QPointer<PDFApplication> weak(this);
@@ -253,6 +254,13 @@ void PDFApplication::installMenu(PlatformWindow* window) {
         if (weak)
             weak->openFile();
     };
+    if (reader) {
+        // The command lives with the window (the facade outlives its window).
+        PDFViewerModel& model = reader->model();
+        actions.attachPrint = [window, &model](QAction* item) {
+            (new PrintCommand(model, window))->bind(item);
+        };
+    }
     window->setMenuBar(ApplicationMenu::makeMenuBar(window, actions));
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }

@@ -92,7 +92,9 @@ public:
 
 private:
     void windowWillClose(PlatformWindow* window);
-    void installMenu(PlatformWindow* window);
+    // The menu bar of `window`; `reader` (if any) is the facade whose document
+    // the window shows, for the print command.
+    void installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader = nullptr);
     QWidget* activeWindow() const;
     QUrl configuredUpdateFeed();
     void bringToFront();
