@@ -1,3 +1,4 @@
+#include "EventLoopPauseMeter.h"
 #include "RawPdfWriter.h"
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfDocument.h"
@@ -75,37 +76,36 @@ std::unique_ptr<QPrinter> pdfPrinter(const QString& path, const QPageSize& paper
     return printer;
 }
 
-// Runs the job to its end on this thread's event loop and measures the
-// longest pause between two turns of that loop meanwhile.
+// Runs the job to its end on this thread's event loop, measuring the loop meanwhile.
 PdfPrintOutcome runToEnd(PdfPrintJob& job, std::unique_ptr<QPrinter> printer, PdfPrintRequest request,
-                         qint64* longestPause = nullptr, const std::function<void(int)>& onProgress = {}) {
+                         EventLoopPauseMeter* meter = nullptr, const std::function<void(int)>& onProgress = {}) {
     PdfPrintOutcome outcome;
     QEventLoop loop;
     QObject::connect(&job, &PdfPrintJob::finished, &loop, [&](const PdfPrintOutcome& o) {
         outcome = o;
         loop.quit();
     });
-    QMetaObject::Connection progress;
     if (onProgress)
-        progress = QObject::connect(&job, &PdfPrintJob::progress, &loop, [&](int done, int) { onProgress(done); });
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+        QObject::connect(&job, &PdfPrintJob::progress, &loop, [&](int done, int) { onProgress(done); });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit); // a hung job fails below, not the whole run
-    tick.start();
+    EventLoopPauseMeter local;
+    if (!meter)
+        meter = &local;
+    meter->start();
     if (!job.start(std::move(printer), std::move(request)))
         return outcome;
     loop.exec();
-    if (longestPause)
-        *longestPause = longest;
+    meter->stop();
     return outcome;
+}
+
+// The UI thread works at most 50 ms between two turns of its loop and never
+// waits for the print worker (a wait would show as a long wall-clock gap).
+bool loopStayedResponsive(const EventLoopPauseMeter& meter) {
+    if (meter.longestCpu() < 50 && meter.longestWall() < 250)
+        return true;
+    qWarning("event loop paused %lld ms (%.1f ms of its own work)", meter.longestWall(), meter.longestCpu());
+    return false;
 }
 
 QImage renderWhole(const PdfDocument& document, int index, double scale, int rotation) {
@@ -230,14 +230,14 @@ private slots:
         request.pages = {{0, userRotation}, {2, userRotation}};
         request.bandPixels = bandPixels;
         PdfPrintJob job;
-        qint64 pause = 0;
+        EventLoopPauseMeter meter;
         const PdfPrintOutcome outcome = runToEnd(
-            job, pdfPrinter(output, QPageSize(QSizeF(576, 792), QPageSize::Point), true), request, &pause);
+            job, pdfPrinter(output, QPageSize(QSizeF(576, 792), QPageSize::Point), true), request, &meter);
         QCOMPARE(int(outcome.status), int(PdfPrintOutcome::Status::Completed));
         QCOMPARE(outcome.sheetsPrinted, 2);
         QCOMPARE(outcome.sheetsAtReducedResolution, 0);
         QVERIFY2(outcome.largestBandPixels <= bandPixels, qPrintable(QString::number(outcome.largestBandPixels)));
-        QVERIFY2(pause < 50, qPrintable(QStringLiteral("event loop paused %1 ms").arg(pause)));
+        QVERIFY(loopStayedResponsive(meter));
 
         const auto printed = PdfDocument::load(output).document;
         QVERIFY(printed);
@@ -278,14 +278,14 @@ private slots:
         if (chooseLandscape)
             request.orientation = QPageLayout::Landscape;
         PdfPrintJob job;
-        qint64 pause = 0;
+        EventLoopPauseMeter meter;
         const PdfPrintOutcome outcome =
             runToEnd(job,
                      pdfPrinter(output, QPageSize(QPageSize::A4), false,
                                 chooseLandscape ? QPageLayout::Landscape : QPageLayout::Portrait),
-                     request, &pause);
+                     request, &meter);
         QCOMPARE(int(outcome.status), int(PdfPrintOutcome::Status::Completed));
-        QVERIFY2(pause < 50, qPrintable(QStringLiteral("event loop paused %1 ms").arg(pause)));
+        QVERIFY(loopStayedResponsive(meter));
 
         const auto printed = PdfDocument::load(output).document;
         QVERIFY(printed);

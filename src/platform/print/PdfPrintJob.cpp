@@ -12,6 +12,9 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +22,9 @@ namespace {
 constexpr int kMinimumBandRows = 16;
 // The lowest resolution tried: 1/16 of the printer's.
 constexpr int kMaximumReduction = 16;
+// Nice value of the print worker: printing is background work, and when the
+// CPU is short the UI thread goes first.
+constexpr int kWorkerNice = 10;
 
 } // namespace
 
@@ -129,6 +135,8 @@ bool PdfPrintJob::start(std::unique_ptr<QPrinter> printer, PdfPrintRequest reque
     state->request.bandPixels = std::max<qint64>(state->request.bandPixels, 1024);
     m_state = state;
     state->thread = std::thread([this, state] {
+        // Linux gives each thread its own nice value.
+        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kWorkerNice);
         // Queued to this job: Qt drops the call if the job is gone by then (its
         // destructor waits for this thread, so the pointer is valid here).
         const auto report = [this, state](int done, int total) {
