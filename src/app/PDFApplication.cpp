@@ -2,6 +2,7 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/PrintCommand.h"
 #include "app/ReaderShortcutDispatcher.h"
 #include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
@@ -193,7 +194,7 @@ void PDFApplication::present(const QUrl& requested) {
     if (!facade)
         return;
     PlatformWindow* window = facade->showWindow(location);
-    installMenu(window, &facade->model());
+    installMenu(window, facade.get());
     // The window's keys: the configured shortcuts and the fixed keys it advertises.
     new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());
     m_readers.emplace_back(window, std::move(facade));
@@ -237,7 +238,7 @@ void PDFApplication::showSettings() {
     m_lastPresented = window;
 }
 
-void PDFApplication::installMenu(PlatformWindow* window, PDFViewerModel* model) {
+void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader) {
     if (!window || window->menuWidget())
         return;
     QPointer<PDFApplication> weak(this);
@@ -258,8 +259,15 @@ void PDFApplication::installMenu(PlatformWindow* window, PDFViewerModel* model) 
         if (weak)
             weak->openFile();
     };
+    if (reader) {
+        // The command lives with the window (the facade outlives its window).
+        PDFViewerModel& model = reader->model();
+        actions.attachPrint = [window, &model](QAction* item) {
+            (new PrintCommand(model, window))->bind(item);
+        };
+    }
     QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
-    ViewMenu::addTo(bar, model);
+    ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);
     window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }

@@ -95,9 +95,9 @@ public:
 
 private:
     void windowWillClose(PlatformWindow* window);
-    // Gives `window` its menu bar; the "视图" commands act on `model` (none
-    // for a window without a document).
-    void installMenu(PlatformWindow* window, PDFViewerModel* model = nullptr);
+    // Gives `window` its menu bar; `reader` (if any) is the facade whose
+    // document the window shows: the "视图" and print commands act on it.
+    void installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader = nullptr);
     QWidget* activeWindow() const;
     QUrl configuredUpdateFeed();
     void bringToFront();
