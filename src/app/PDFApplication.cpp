@@ -2,6 +2,7 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
@@ -191,6 +192,8 @@ void PDFApplication::present(const QUrl& requested) {
         return;
     PlatformWindow* window = facade->showWindow(location);
     installMenu(window);
+    if (window && window->menuBar())
+        ViewMenu::addDrawingItems(ViewMenu::findOrAdd(window->menuBar()), &facade->model());
     m_readers.emplace_back(window, std::move(facade));
     m_lastPresented = window;
 }

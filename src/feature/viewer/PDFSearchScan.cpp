@@ -5,7 +5,7 @@
 #include "platform/pdf/PdfDocument.h"
 
 PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
-                      PdfCookie* cookie) {
+                      PdfCookie* cookie, const QList<bool>& layerSelection) {
     PDFSearchScan scan;
     const auto limited = [&scan]() -> PDFSearchScan {
         scan.reachedSafeScanLimit = true;
@@ -22,6 +22,8 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
     const PdfLoadResult loaded = PdfDocument::load(FileAccess::path(location));
     if (!loaded.ok() || loaded.document->isLocked())
         return limited();
+    if (!layerSelection.isEmpty())
+        loaded.document->applyLayerSelection(layerSelection);
     const PdfDocument& document = *loaded.document;
 
     const int pageCount = document.pageCount();

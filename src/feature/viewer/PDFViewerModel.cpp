@@ -134,6 +134,7 @@ void PDFViewerModel::observePageChanges() {
             },
             Qt::QueuedConnection);
     });
+    observeDrawingView();
 }
 
 void PDFViewerModel::removePageChangeObserver() {
@@ -143,6 +144,7 @@ void PDFViewerModel::removePageChangeObserver() {
     if (m_scaleChangeObserver)
         disconnect(m_scaleChangeObserver);
     m_scaleChangeObserver = {};
+    stopObservingDrawingView();
 }
 
 void PDFViewerModel::recordCurrentPage() {

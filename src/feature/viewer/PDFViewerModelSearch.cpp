@@ -81,10 +81,12 @@ void PDFViewerModel::performSearch() {
     const QUrl location = m_fileURL;
     QPointer<PDFViewerModel> self(this);
     const std::weak_ptr<PdfDocument> weakDocument = document;
+    // The text of the layers shown now, not of the file's defaults.
+    const QList<bool> layerSelection = document->layers().selection();
     PDFSerialWorkGate::shared().run<PDFSearchScan>(
         task,
-        [location, query, cookie](const std::atomic_bool& cancelled) {
-            return scanPDF(location, query, cancelled, cookie.get());
+        [location, query, cookie, layerSelection](const std::atomic_bool& cancelled) {
+            return scanPDF(location, query, cancelled, cookie.get(), layerSelection);
         },
         [self, weakDocument, task, generation, query](PDFSearchScan scan) {
             if (!self)

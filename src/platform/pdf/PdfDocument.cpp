@@ -83,6 +83,7 @@ PdfLoadResult PdfDocument::load(const QString& path) {
         document->m_pages.push_back(std::make_unique<PdfPage>(
             document.get(), i, media, crop, PdfGeometry::normalizedRotation(infos[size_t(i)].rotate)));
     }
+    document->readLayers();
     result.document = std::move(document);
     result.error = PdfLoadError::None;
     return result;

@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/DocumentStateWorker.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
@@ -39,6 +40,7 @@ PdfView::PdfView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     m_scheduler = new RenderScheduler(this);
+    m_stateWorker = new DocumentStateWorker(this);
     connect(m_scheduler, &RenderScheduler::tileReady, this,
             [this](RenderScheduler::Client client, const TileKey& key, const QImage& image) {
                 if (client != RenderScheduler::ViewClient)
@@ -60,6 +62,8 @@ PdfView::~PdfView() {
     // Stop the workers before the cache and layout they report into go away.
     delete m_scheduler;
     m_scheduler = nullptr;
+    delete m_stateWorker;
+    m_stateWorker = nullptr;
 }
 
 // --- document and pages ------------------------------------------------------
@@ -69,6 +73,7 @@ void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
     m_selection = PdfSelection();
     m_tileCache->clear();
     m_scheduler->setDocument(m_document);
+    resetDocumentState();
     reloadPageBoxes();
     m_currentPage = (m_document && m_document->pageCount() > 0) ? 0 : -1;
     m_currentPagePinned = true;
