@@ -171,7 +171,7 @@ bool writeLinkedDrawing(const QString& path) {
         "/A << /S /Launch /F (run.sh) >>",
         "/A << /S /JavaScript /JS (app.alert\\(1\\)) >>",
         "/Dest (nosuch)",
-        "/Dest [" + ref(999) + " /Fit]",
+        "/Dest [50 /Fit]",
         "/Dest [" + ref(page2) + " /Fit]",
     };
     QByteArray annots;

@@ -45,7 +45,7 @@ constexpr double kHairlineY = 297.5;
 //   3: launch action (run.sh)
 //   4: JavaScript action
 //   5: named destination that does not exist
-//   6: destination pointing at a missing object
+//   6: destination to page 51 of 3
 //   7: a rectangle of ±1e30 (absurd) leading to page 2
 // Page 2 has one link back to page 1 covering all of it but a 40-point margin.
 bool writeLinkedDrawing(const QString& path);
