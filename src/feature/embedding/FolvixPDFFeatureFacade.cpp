@@ -71,7 +71,9 @@ FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration con
       m_model(std::make_unique<PDFViewerModel>(preferences.defaults(),
                                                m_configuration.storageNamespace().recentDocumentsKey(),
                                                m_configuration.storageNamespace().readingPositionsKey())),
-      m_shortcuts(std::move(shortcuts)) {}
+      m_shortcuts(std::move(shortcuts)) {
+    m_model->rememberHairlinesUnder(m_configuration.storageNamespace().hairlinesKey());
+}
 
 FolvixPDFFeatureFacade::~FolvixPDFFeatureFacade() {
     // The windows go before the model and the store their views observe (member

@@ -42,6 +42,7 @@ BlueprintPDFView::BlueprintPDFView(QWidget* parent) : PdfView(parent) {
     viewport()->setCursor(Qt::OpenHandCursor);
     setBackgroundColor(windowBackgroundColor(this));
     updateScrollMonitor();
+    setupLinks();
 }
 
 BlueprintPDFView::~BlueprintPDFView() {
@@ -207,6 +208,7 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
         if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton)
             return false;
         m_panArmed = true;
+        m_pressPosition = mouse->position();
         m_panLastPosition = mouse->position();
         // Moves without a button reach the view only while it tracks the
         // mouse: one of them tells that the release went elsewhere.
@@ -223,6 +225,9 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
         if (!document() || !firstScrollView())
             return true;
         if (!m_panBegan) {
+            // Within the drag distance it may still be a click.
+            if ((mouse->position() - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+                return true;
             m_panBegan = true;
             QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
         }
@@ -231,11 +236,15 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
         m_panLastPosition = position;
         return true;
     }
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
         if (mouse->button() != Qt::LeftButton || !m_panArmed)
             return false;
+        const bool click = !m_panBegan;
         endPan();
+        if (click)
+            clickAt(m_pressPosition);
         return true;
+    }
     default:
         return false;
     }
@@ -306,7 +315,10 @@ bool BlueprintPDFView::viewportEvent(QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-        if (handlePanEvent(event))
+    case QEvent::Leave:
+        if (handleLinkEvent(event))
+            return true;
+        if (event->type() != QEvent::Leave && handlePanEvent(event))
             return true;
         break;
     case QEvent::UngrabMouse:

@@ -3,8 +3,11 @@
 #include "platform/view/PdfView.h"
 
 #include <QPointF>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWheelEvent;
 
@@ -16,7 +19,12 @@ class QWheelEvent;
 //    always scrolls.
 //  * A touchpad pinch zooms with its own gain.
 //  * Dragging with the primary button pans the drawing (open hand over the
-//    view, closed hand while dragging) and stops at the canvas edges.
+//    view, closed hand while dragging) and stops at the canvas edges. The pan
+//    starts once the pointer has moved the platform's drag distance
+//    (QApplication::startDragDistance()); a press and release within it is a
+//    click, which follows the link under it (BlueprintPDFViewLinks.cpp).
+//  * Over a link the pointer is a pointing hand and linkHovered() tells the
+//    link; the mouse's back button returns to where the last link was followed from.
 //  * The background follows the palette's window colour (light/dark).
 // The view changes only its scale and scroll position; it never writes model state.
 //
@@ -94,6 +102,37 @@ public:
     PdfScrollView* firstScrollView() const;
     bool isPanning() const { return m_panBegan; }
 
+    // --- links ---------------------------------------------------------------
+    // What following a link did.
+    enum class LinkOutcome {
+        MovedToPage,      // a page of this document is shown
+        OpenedAddress,    // a web address was handed to the desktop's browser
+        AddressNotOpened, // the desktop could not open the web address
+        Blocked,          // a launch, file or other link: never followed
+        Broken,           // an internal destination that leads nowhere
+    };
+    // Hands a web address (http, https, mailto) to the desktop; true when it
+    // took it. The default is QDesktopServices::openUrl; tests put their own.
+    using ExternalLinkOpener = std::function<bool(const QUrl&)>;
+    void setExternalLinkOpener(ExternalLinkOpener opener) { m_openExternalLink = std::move(opener); }
+    // Follows `link` as a click on it does, remembering the position for goBack()
+    // when the view moves; linkFollowed() tells the outcome.
+    LinkOutcome followLink(const PdfLink& link);
+    // The link under the pointer now, if any.
+    const std::optional<PdfLink>& hoveredLink() const { return m_hoveredLink; }
+    bool canGoBack() const { return !m_backStack.empty(); }
+    // Returns to the position from which the last link was followed; false
+    // when there is none.
+    bool goBack();
+    // Positions remembered for going back; the oldest go first.
+    static constexpr int kMaximumBackPositions = 50;
+
+signals:
+    // The pointer moved onto a link, to another one or off every link (nothing).
+    void linkHovered(const std::optional<PdfLink>& link);
+    void linkFollowed(const PdfLink& link, BlueprintPDFView::LinkOutcome outcome);
+    void canGoBackChanged();
+
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -104,9 +143,26 @@ private:
     void appearanceChanged();
     bool handlePanEvent(QEvent* event);
     void endPan();
+    // Links (BlueprintPDFViewLinks.cpp).
+    struct Position {
+        int page = -1;
+        QPointF topLeftInPage; // the viewport's top-left corner in the page's space
+    };
+    Position currentPosition() const;
+    void showPosition(int page, std::optional<QPointF> topLeftInPage);
+    void clickAt(const QPointF& point);
+    void updateHover(const QPointF& point);
+    void clearHover();
+    bool handleLinkEvent(QEvent* event);
+    void setupLinks();
 
     std::unique_ptr<ScrollMonitor> m_scrollEventMonitor;
     bool m_panArmed = false;
     bool m_panBegan = false;
     QPointF m_panLastPosition;
+    QPointF m_pressPosition;
+    ExternalLinkOpener m_openExternalLink;
+    std::optional<PdfLink> m_hoveredLink;
+    std::optional<QPointF> m_hoverPoint;
+    std::vector<Position> m_backStack;
 };

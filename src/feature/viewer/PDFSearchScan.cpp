@@ -5,18 +5,18 @@
 #include "platform/pdf/PdfDocument.h"
 
 PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
-                      PdfCookie* cookie) {
+                      PdfCookie* cookie, const QList<bool>& layerSelection) {
     if (cancelled.load())
         return PDFSearchScan{{}, true};
     const std::optional<FileResourceValues> values = FileAccess::resourceValues(location);
     if (!values || !values->fileSize || *values->fileSize < 1 ||
         *values->fileSize > kPDFSearchMaximumFileSize)
         return PDFSearchScan{{}, true};
-    return scanPDF(PdfFile::open(FileAccess::path(location)), query, cancelled, cookie);
+    return scanPDF(PdfFile::open(FileAccess::path(location)), query, cancelled, cookie, layerSelection);
 }
 
 PDFSearchScan scanPDF(PdfFile file, const QString& query, const std::atomic_bool& cancelled,
-                      PdfCookie* cookie) {
+                      PdfCookie* cookie, const QList<bool>& layerSelection) {
     PDFSearchScan scan;
     const auto limited = [&scan]() -> PDFSearchScan {
         scan.reachedSafeScanLimit = true;
@@ -37,6 +37,8 @@ PDFSearchScan scanPDF(PdfFile file, const QString& query, const std::atomic_bool
     const PdfLoadResult loaded = PdfDocument::load(std::move(file), QString());
     if (!loaded.ok() || loaded.document->isLocked())
         return limited();
+    if (!layerSelection.isEmpty())
+        loaded.document->applyLayerSelection(layerSelection);
     const PdfDocument& document = *loaded.document;
     // The scan reads lazily: a rewrite while it runs would mix two versions
     // of the file, so its end is checked too (and every limited ending).

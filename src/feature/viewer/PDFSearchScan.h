@@ -53,8 +53,12 @@ struct PDFSearchScan {
 // `cancelled` is looked at first and before every page. `cookie`, when given,
 // is handed to every page's text extraction: cancelling it (from any thread)
 // stops the page being read, and the scan ends as a cancelled one.
+//
+// `layerSelection` (PdfLayerList::selection() of the shown document) makes the
+// scan's document show the layers the window shows, so only visible text is
+// found; empty leaves the file's defaults.
 PDFSearchScan scanPDF(PdfFile file, const QString& query, const std::atomic_bool& cancelled,
-                      PdfCookie* cookie = nullptr);
+                      PdfCookie* cookie = nullptr, const QList<bool>& layerSelection = {});
 // The same on the file at `location`, opened afresh.
 PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
-                      PdfCookie* cookie = nullptr);
+                      PdfCookie* cookie = nullptr, const QList<bool>& layerSelection = {});

@@ -144,6 +144,7 @@ void PDFViewerModel::observePageChanges() {
             },
             Qt::QueuedConnection);
     });
+    observeDrawingView();
 }
 
 void PDFViewerModel::removePageChangeObserver() {
@@ -153,6 +154,7 @@ void PDFViewerModel::removePageChangeObserver() {
     if (m_scaleChangeObserver)
         disconnect(m_scaleChangeObserver);
     m_scaleChangeObserver = {};
+    stopObservingDrawingView();
 }
 
 void PDFViewerModel::recordCurrentPage() {

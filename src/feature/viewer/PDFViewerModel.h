@@ -60,6 +60,9 @@ class PDFViewerModel : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(BlueprintPDFView* pdfView READ pdfView NOTIFY pdfViewChanged)
+    Q_PROPERTY(bool thickensHairlines READ thickensHairlines NOTIFY thickensHairlinesChanged)
+    Q_PROPERTY(QString linkTargetText READ linkTargetText NOTIFY linkTargetTextChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 
 public:
     // Platform services the model uses; every member may be left empty and then
@@ -150,6 +153,37 @@ public:
     void exitPresentationMode(bool toggleSystemFullScreen);
     void restoreReadingLayout();
 
+    // --- for drawings: hairlines, layers, links (PDFViewerModelDrawings.cpp) ----
+    // Whether strokes are drawn at least kHairlineWidth device pixels wide on
+    // screen (tiles, previews, thumbnails). On by default; remembered under
+    // the key given to rememberHairlinesUnder(). Printing draws true widths
+    // whatever this says (it renders with a minimum width of 0).
+    static constexpr double kHairlineWidth = 1.0;
+    bool thickensHairlines() const { return m_thickensHairlines; }
+    void setThickensHairlines(bool on);
+    // Reads the stored choice under `key` of the preference store and keeps
+    // every later change there (JSON true/false). Without a key the choice
+    // lasts as long as the model.
+    void rememberHairlinesUnder(const QString& key);
+    // The drawing view's minimum stroke width for the current choice.
+    double screenMinimumLineWidth() const { return m_thickensHairlines ? kHairlineWidth : 0.0; }
+
+    // The layers of the shown document's default configuration as they stand
+    // (empty without a document or without optional content).
+    PdfLayerList layers() const;
+    bool hasLayers() const { return layers().hasOptionalContent; }
+    // Shows or hides entry `index` of layers(); the drawing is made again once
+    // the engine has changed (layersChanged() then).
+    void setLayerVisible(int index, bool visible);
+    // Every layer back as the file gives it (a reload calls this too).
+    void resetLayersToDefaults();
+
+    // The link under the pointer, as the status bar shows it; empty when none.
+    QString linkTargetText() const { return m_linkTargetText; }
+    bool canGoBack() const { return m_pdfView && m_pdfView->canGoBack(); }
+    // Back to the position before the last link followed.
+    void goBack();
+
     // A new drawing view with the viewer's configuration (scale 0.1 … 8.0,
     // automatic scaling, continuous single pages with 12-point page breaks).
     static std::unique_ptr<BlueprintPDFView> makePDFView();
@@ -183,6 +217,10 @@ signals:
     void pdfViewChanged();
     // A new version of the shown file was installed by a reload.
     void documentReloaded();
+    void thickensHairlinesChanged();
+    void linkTargetTextChanged();
+    void canGoBackChanged();
+    void layersChanged();
 
 private:
     struct SearchHandOver;
@@ -245,6 +283,12 @@ private:
     void handOverSearch(std::shared_ptr<SearchHandOver> state);
     void finishSearch(const SearchHandOver& state);
 
+    // Drawings: hairlines, layers, links.
+    void observeDrawingView();
+    void stopObservingDrawingView();
+    void setLinkTargetText(const QString& text);
+    void linkFollowed(const PdfLink& link, int outcome);
+
     // Presentation.
     void applyLayout(bool presentation);
     QWidget* viewWindow() const;
@@ -294,4 +338,9 @@ private:
     std::unique_ptr<PDFDocumentWatcher> m_documentWatcher;
 
     Services m_services;
+
+    bool m_thickensHairlines = true;
+    QString m_hairlinesKey;
+    QString m_linkTargetText;
+    QList<QMetaObject::Connection> m_drawingViewObservers;
 };

@@ -84,10 +84,12 @@ void PDFViewerModel::performSearch() {
     const auto file = std::make_shared<PdfFile>(document->duplicateFile());
     QPointer<PDFViewerModel> self(this);
     const std::weak_ptr<PdfDocument> weakDocument = document;
+    // The text of the layers shown now, not of the file's defaults.
+    const QList<bool> layerSelection = document->layers().selection();
     PDFSerialWorkGate::shared().run<PDFSearchScan>(
         task,
-        [file, query, cookie](const std::atomic_bool& cancelled) {
-            return scanPDF(std::move(*file), query, cancelled, cookie.get());
+        [file, query, cookie, layerSelection](const std::atomic_bool& cancelled) {
+            return scanPDF(std::move(*file), query, cancelled, cookie.get(), layerSelection);
         },
         [self, weakDocument, task, generation, query](PDFSearchScan scan) {
             if (!self)

@@ -70,6 +70,16 @@ fz_matrix userToPageSpace(fz_rect userCrop) {
     return fz_make_matrix(1, 0, 0, -1, -userCrop.x0, userCrop.y1);
 }
 
+fz_matrix pageObjectDisplayToPageSpace(fz_context* ctx, pdf_obj* pageobj) {
+    fz_rect media, crop, unusedMedia;
+    int rotate;
+    fz_matrix pageCtm;
+    userBoxes(ctx, pageobj, &media, &crop, &rotate);
+    pdf_page_obj_transform(ctx, pageobj, &unusedMedia, &pageCtm);
+    return fz_concat(fz_invert_matrix(pageCtm), userToPageSpace(crop));
+}
+
+
 namespace {
 
 // A stream over a borrowed descriptor that reads with pread at its own
@@ -421,7 +431,7 @@ fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect
 }
 
 int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int alpha, int stride,
-             unsigned char* samples, fz_cookie* cookie) {
+             unsigned char* samples, fz_cookie* cookie, float minLineWidth) {
     fz_pixmap* pix = NULL;
     fz_device* dev = NULL;
     int ok = 1;
@@ -434,6 +444,9 @@ int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbo
         pix->x = bbox.x0;
         pix->y = bbox.y0;
         fz_clear_pixmap_with_value(ctx, pix, 255);
+        // The draw device takes the thread context's setting when it is made;
+        // every draw sets it, so one render never inherits another's.
+        fz_set_graphics_min_line_width(ctx, minLineWidth > 0 && isfinite(minLineWidth) ? minLineWidth : 0);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bbox), cookie);
         fz_close_device(ctx, dev);

@@ -40,6 +40,10 @@ void closeDocument(fz_context* ctx, fz_document* doc);
 // The matrix from the PDF's user space into page space for a crop box given
 // in user space.
 fz_matrix userToPageSpace(fz_rect userCrop);
+// The matrix from the engine's display space of a page (its /Rotate applied,
+// as link rectangles and destinations come) into our page space. Throws on
+// engine errors (call inside fz_try).
+fz_matrix pageObjectDisplayToPageSpace(fz_context* ctx, pdf_obj* pageobj);
 
 // Records page `index` into a new display list whose coordinates are page
 // space. nullptr on error or cancellation. `sourceBytes` receives the size
@@ -56,8 +60,9 @@ fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect
 
 // Draws `list` through `ctm` into the BGR (alpha = 0) or BGRA (alpha = 1)
 // buffer `samples` that covers `bbox` with `stride` bytes per row, on white.
-// Returns 0 on error or cancellation.
+// Strokes thinner than `minLineWidth` device pixels are drawn that wide (0:
+// as the file gives them). Returns 0 on error or cancellation.
 int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int alpha, int stride,
-             unsigned char* samples, fz_cookie* cookie);
+             unsigned char* samples, fz_cookie* cookie, float minLineWidth = 0);
 
 } // namespace mupdf_glue

@@ -86,6 +86,7 @@ PdfLoadResult PdfDocument::load(PdfFile file, const QString& path) {
         document->m_pages.push_back(std::make_unique<PdfPage>(
             document.get(), i, media, crop, PdfGeometry::normalizedRotation(infos[size_t(i)].rotate)));
     }
+    document->readLayers();
     result.document = std::move(document);
     result.error = PdfLoadError::None;
     return result;

@@ -2,6 +2,8 @@
 
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfFile.h"
+#include "platform/pdf/PdfLayers.h"
+#include "platform/pdf/PdfLinks.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfTypes.h"
 
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class PdfCookie;
@@ -81,11 +84,45 @@ public:
     // cancelled through `cookie`.
     PdfDisplayList buildDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
 
+    // --- layers (optional content); see PdfDocumentLayers.cpp ---------------------
+    // The layer list as it stands now: a copy, cheap, any thread (never waits
+    // for the document's lock). Read at load; empty without optional content.
+    PdfLayerList layers() const;
+    // Shows or hides entry `index` of layers(); in a radio group showing one
+    // hides the others. Changes what every page draws and its text: off the UI
+    // thread, under the document's lock; contentRevision() grows and the pages'
+    // cached text is dropped. False (nothing changed) for a label, a locked
+    // entry, an index out of range or an engine error.
+    bool setLayerSelected(int index, bool selected);
+    // Every layer back as the file's default configuration has it. Off the UI
+    // thread, like setLayerSelected(). False when nothing had to change.
+    bool resetLayers();
+    // Makes `selection` (PdfLayerList::selection() of another document of the
+    // same file) this document's layer state, so a copy opened for a search
+    // reads what the window shows. Off the UI thread. Entries that are locked,
+    // labels or beyond this document's list are skipped.
+    void applyLayerSelection(const QList<bool>& selection);
+    // Grows with every change of the layer state; what a page draws and its
+    // text belong to one revision. Any thread.
+    quint64 contentRevision() const { return m_contentRevision.load(std::memory_order_acquire); }
+
+    // --- links; see PdfDocumentLinks.cpp -----------------------------------------
+    // The links of page `pageIndex` with their targets resolved, in page space.
+    // Off the UI thread: loads the page under the document's lock. Empty for
+    // a page without links, out of range or on an engine error.
+    QList<PdfLink> links(int pageIndex) const;
+
     PdfDocumentPrivate* d() const { return m_d.get(); }
 
 private:
     friend class PdfPage;
     PdfDocument();
+    // Reads the layer list into m_d (at load, and after every change).
+    void readLayers();
+    void layersChanged();
+    // Applies (index, shown) changes to the layer state in order; true when
+    // the list's selection changed.
+    bool changeLayers(const std::vector<std::pair<int, bool>>& changes);
 
     QString m_path;
     // Declared before the engine document, so it is closed after it.
@@ -95,4 +132,5 @@ private:
     bool m_encrypted = false;
     bool m_repaired = false;
     std::atomic<quint64> m_rotationRevision{0};
+    std::atomic<quint64> m_contentRevision{0};
 };

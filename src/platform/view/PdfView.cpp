@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/FindIndicator.h"
+#include "platform/view/DocumentStateWorker.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
@@ -40,6 +41,7 @@ PdfView::PdfView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     m_scheduler = new RenderScheduler(this);
+    m_stateWorker = new DocumentStateWorker(this);
     connect(m_scheduler, &RenderScheduler::tileReady, this,
             [this](RenderScheduler::Client client, const TileKey& key, const QImage& image) {
                 if (client != RenderScheduler::ViewClient)
@@ -65,6 +67,8 @@ PdfView::~PdfView() {
     // Stop the workers before the cache and layout they report into go away.
     delete m_scheduler;
     m_scheduler = nullptr;
+    delete m_stateWorker;
+    m_stateWorker = nullptr;
 }
 
 // --- document and pages ------------------------------------------------------
@@ -75,6 +79,7 @@ void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
     m_findIndicator->stop();
     m_tileCache->clear();
     m_scheduler->setDocument(m_document);
+    resetDocumentState();
     reloadPageBoxes();
     m_currentPage = (m_document && m_document->pageCount() > 0) ? 0 : -1;
     m_currentPagePinned = true;

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "platform/pdf/PdfLayers.h"
+#include "platform/pdf/PdfLinks.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/pdf/PdfTypes.h"
 #include "platform/view/DocumentLayout.h"
 #include "platform/view/PdfViewGeometry.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
+#include <QSet>
 #include <QColor>
 #include <QMarginsF>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class DocumentStateWorker;
 class FindIndicator;
 class PdfDocument;
 class PdfPage;
@@ -145,12 +151,43 @@ public:
     bool lastPaintWasSharp() const { return m_lastPaintSharp; }
     bool lastPaintHadContent() const { return m_lastPaintHadContent; }
 
+    // --- content: hairlines, layers, links (PdfViewDocumentState.cpp) ----------
+    // Every stroke is drawn at least this many device pixels wide (0: the
+    // widths the file gives). Tiles, previews and thumbnails follow; tiles of
+    // another width are kept only as stand-ins until the new ones are drawn.
+    double minimumLineWidth() const { return m_minimumLineWidth; }
+    void setMinimumLineWidth(double devicePixels);
+    // The document's layer list (PdfDocument::layers()); empty without a document.
+    PdfLayerList layers() const;
+    // Shows or hides entry `index` of layers(), or puts every layer back as
+    // the file's default configuration has it. The engine state changes on the
+    // document state worker, never on this thread; once it has, the display
+    // lists and tiles are made again for the new state (the old tiles only
+    // stand in) and layersChanged() follows. A layer change of a document no
+    // longer shown is dropped.
+    void setLayerSelected(int index, bool selected);
+    void resetLayers();
+    // The document's layer state the view draws (PdfDocument::contentRevision()).
+    quint64 contentRevision() const { return m_contentRevision; }
+    // The links of page `page`, or nullptr while they are read (off this
+    // thread; linksLoaded(page) follows). Cached per page for the document.
+    const QList<PdfLink>* links(int page);
+    // The topmost link under `point` (view space), if its page's links are read.
+    std::optional<PdfLink> linkAt(const QPointF& point) const;
+    DocumentStateWorker* documentStateWorker() const { return m_stateWorker; }
+
 signals:
     void pageChanged();
     void scaleChanged();
     void documentChanged();
     // After every relayout (scale, mode, rotation, size); for thumbnails and overlays.
     void layoutChanged();
+    // After the layer state the view draws changed (layers() tells the new one).
+    void layersChanged();
+    // Whenever what pages look like changed (layers, minimum line width): a
+    // thumbnail view asks for its pictures again.
+    void renderSettingsChanged();
+    void linksLoaded(int page);
 
 protected:
     // Keyboard navigation of the focused view (see PdfViewKeyboard.cpp):
@@ -200,6 +237,12 @@ private:
     QRectF selectionRectInView() const;
     // Frees the tiles of pages far from the view (see TileCache::dropTilesOutside).
     void dropTilesOfFarPages();
+    // Document state: forgets links and takes the document's layer revision.
+    void resetDocumentState();
+    // Takes the document's current layer revision as the one drawn.
+    void adoptContentRevision();
+    // Reads the links of the pages first…last that are not read yet.
+    void requestLinks(int first, int last);
 
     std::shared_ptr<PdfDocument> m_document;
     std::vector<QRectF> m_pageBoxes; // unrotated display box per page (page space)
@@ -229,6 +272,11 @@ private:
     FindIndicator* m_findIndicator = nullptr; // child QObject
 
     RenderScheduler* m_scheduler = nullptr; // child QObject
+    DocumentStateWorker* m_stateWorker = nullptr; // child QObject
+    double m_minimumLineWidth = 0.0;
+    quint64 m_contentRevision = 0;
+    QHash<int, QList<PdfLink>> m_links;
+    QSet<int> m_linksPending;
     std::unique_ptr<TileCache> m_tileCache;
     QTimer* m_renderTimer = nullptr;
     int m_lastSharpTiles = 0;

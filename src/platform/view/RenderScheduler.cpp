@@ -69,11 +69,11 @@ struct RenderShared {
         }
         const TileKey& key = job.request.key;
         if (key.isPreview() || key.rect.isEmpty()) {
-            result.image =
-                renderPage(list, job.request.box, job.request.deviceScale, key.rotation, job.cookie.get());
+            result.image = renderPage(list, job.request.box, job.request.deviceScale, key.rotation,
+                                      job.cookie.get(), job.request.minimumLineWidth);
         } else {
             result.image = renderTile(list, job.request.box, job.request.deviceScale, key.rotation, key.rect,
-                                      job.cookie.get());
+                                      job.cookie.get(), job.request.minimumLineWidth);
         }
         result.failed = result.image.isNull() && !job.cookie->isCancelled();
         return result;
@@ -129,6 +129,12 @@ void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
     m_failedPages.clear();
     m_document = std::move(document);
     m_shared->lists.reset(m_document, m_generation);
+}
+
+void RenderScheduler::contentChanged() {
+    if (!m_document)
+        return;
+    setDocument(m_document);
 }
 
 void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& requests) {
