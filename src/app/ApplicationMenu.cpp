@@ -58,6 +58,14 @@ QMenuBar* makeMenuBar(QWidget* window, const Actions& actions) {
         if (owner)
             owner->close();
     });
+    file->addSeparator();
+    QAction* print = file->addAction(QStringLiteral("打印…"));
+    print->setObjectName(QStringLiteral("pdf-menu-print"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setShortcutContext(Qt::WindowShortcut);
+    print->setEnabled(false);
+    if (actions.attachPrint)
+        actions.attachPrint(print);
 
     QMenu* edit = bar->addMenu(QStringLiteral("编辑"));
     edit->setObjectName(QStringLiteral("pdf-menu-edit"));

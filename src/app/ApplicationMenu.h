@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QAction;
 class QMenuBar;
 class QWidget;
 
@@ -10,8 +11,8 @@ class QWidget;
 // window is active.
 //
 // Menus, in order: "PDF 浏览器" (检查更新… / 阅读快捷键… Ctrl+, / 退出 PDF 浏览器
-// Ctrl+Q), "文件" (打开… Ctrl+O / 关闭窗口 Ctrl+W), "编辑" (复制 Ctrl+C / 粘贴
-// Ctrl+V / 全选 Ctrl+A). "关闭窗口" closes the window that carries the menu; the
+// Ctrl+Q), "文件" (打开… Ctrl+O / 关闭窗口 Ctrl+W / separator / 打印… Ctrl+P), "编辑" (复制 Ctrl+C / 粘贴
+// Ctrl+V / 全选 Ctrl+A); the shell appends "视图" (ViewMenu.h). "关闭窗口" closes the window that carries the menu; the
 // edit commands go to the widget with the keyboard focus (or the nearest of its
 // ancestors that can perform them), as a responder chain would.
 namespace ApplicationMenu {
@@ -21,6 +22,9 @@ struct Actions {
     std::function<void()> showSettings;
     std::function<void()> terminate;
     std::function<void()> openFile;
+    // Takes over the "打印…" item (its enabled state and what it does); without
+    // it the item stays disabled (a window without a document of its own).
+    std::function<void(QAction* item)> attachPrint;
 };
 
 // A new menu bar for window (a child of window).

@@ -2,7 +2,11 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/PrintCommand.h"
+#include "app/ReaderShortcutDispatcher.h"
+#include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
@@ -190,7 +194,9 @@ void PDFApplication::present(const QUrl& requested) {
     if (!facade)
         return;
     PlatformWindow* window = facade->showWindow(location);
-    installMenu(window);
+    installMenu(window, facade.get());
+    // The window's keys: the configured shortcuts and the fixed keys it advertises.
+    new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());
     m_readers.emplace_back(window, std::move(facade));
     m_lastPresented = window;
 }
@@ -232,7 +238,7 @@ void PDFApplication::showSettings() {
     m_lastPresented = window;
 }
 
-void PDFApplication::installMenu(PlatformWindow* window) {
+void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader) {
     if (!window || window->menuWidget())
         return;
     QPointer<PDFApplication> weak(this);
@@ -253,7 +259,16 @@ void PDFApplication::installMenu(PlatformWindow* window) {
         if (weak)
             weak->openFile();
     };
-    window->setMenuBar(ApplicationMenu::makeMenuBar(window, actions));
+    if (reader) {
+        // The command lives with the window (the facade outlives its window).
+        PDFViewerModel& model = reader->model();
+        actions.attachPrint = [window, &model](QAction* item) {
+            (new PrintCommand(model, window))->bind(item);
+        };
+    }
+    QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
+    ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);
+    window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }
 

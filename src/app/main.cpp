@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/OpenRequest.h"
 #include "app/PDFApplication.h"
 #include "app/SingleInstance.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QIcon>
 #include <cstdlib>
+#include <cstdio>
 
 #ifndef FOLVIX_HOST_BUNDLE_ID
 #define FOLVIX_HOST_BUNDLE_ID "org.folvix.hotkey"
@@ -14,19 +16,42 @@
 #ifndef FOLVIX_VERSION
 #define FOLVIX_VERSION ""
 #endif
+#ifndef FOLVIX_APP_ID
+#define FOLVIX_APP_ID "org.folvix.FolvixPDF"
+#endif
 
 // Entry point: a later launch hands its files and links to the running viewer
 // and exits; the first one becomes the viewer.
 int main(int argc, char* argv[]) {
+    // --version and --help answer before anything needs a display or a
+    // running instance.
+    QStringList rawWords;
+    for (int i = 1; i < argc; ++i)
+        rawWords.append(QString::fromLocal8Bit(argv[i]));
+    switch (CommandLine::decide(rawWords)) {
+    case CommandLine::Action::PrintVersion:
+        std::fputs(CommandLine::versionText(QStringLiteral(FOLVIX_VERSION)).toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::PrintHelp:
+        std::fputs(CommandLine::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     Q_INIT_RESOURCE(app);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("folvix-pdf"));
+    // The application name is the X11 window class, which the desktop entry's
+    // StartupWMClass names; Wayland's app id is the desktop file name. Both
+    // are the application id, the name of the desktop entry.
+    QApplication::setApplicationName(QStringLiteral(FOLVIX_APP_ID));
     QApplication::setApplicationVersion(QStringLiteral(FOLVIX_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("folvix-pdf"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(FOLVIX_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folvix-pdf/app/folvix-pdf.svg")));
 
     QStringList words = QApplication::arguments();
     words.removeFirst();
+    words = CommandLine::documentWords(words);
     const QList<OpenRequestItem> requests = OpenRequest::parseArguments(words, QDir::currentPath());
 
     // The engine and its workers: before the first window, shut down after the last.

@@ -63,6 +63,10 @@ QString FolvixPDFStorageNamespace::shortcutConfigurationKey() const {
     return QStringLiteral("feature.") + m_featureIdentifier + QStringLiteral(".shortcut-configuration-v1");
 }
 
+QString FolvixPDFStorageNamespace::hairlinesKey() const {
+    return QStringLiteral("feature.") + m_featureIdentifier + QStringLiteral(".thicken-hairlines-v1");
+}
+
 QString FolvixPDFStorageNamespace::mainWindowFrameName() const {
     return preferencesSuiteName() + QStringLiteral(".main-window");
 }

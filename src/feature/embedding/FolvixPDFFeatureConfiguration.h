@@ -49,6 +49,9 @@ public:
     QString readingPositionsKey() const;
     // "feature.{featureIdentifier}.shortcut-configuration-v1"
     QString shortcutConfigurationKey() const;
+    // "feature.{featureIdentifier}.thicken-hairlines-v1": whether thin lines are
+    // drawn at least one device pixel wide (JSON true/false; absent = true)
+    QString hairlinesKey() const;
     // "{suite}.main-window"
     QString mainWindowFrameName() const;
     // "{suite}.help"

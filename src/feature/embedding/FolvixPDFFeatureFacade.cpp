@@ -73,7 +73,9 @@ FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration con
                                                m_configuration.storageNamespace().recentDocumentsKey(),
                                                m_configuration.storageNamespace().readingPositionsKey(),
                                                PDFViewerModel::Services{&engine, {}, {}, {}, {}, {}})),
-      m_shortcuts(std::move(shortcuts)) {}
+      m_shortcuts(std::move(shortcuts)) {
+    m_model->rememberHairlinesUnder(m_configuration.storageNamespace().hairlinesKey());
+}
 
 FolvixPDFFeatureFacade::~FolvixPDFFeatureFacade() {
     // The windows go before the model and the store their views observe (member

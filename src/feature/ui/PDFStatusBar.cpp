@@ -114,6 +114,8 @@ PDFStatusBar::PDFStatusBar(PDFViewerModel* model, PDFViewerShortcutStore* shortc
     layout->addWidget(m_hint);
     layout->addWidget(m_version);
     layout->addWidget(m_help, 0, Qt::AlignVCenter);
+    if (model)
+        connect(model, &PDFViewerModel::linkTargetTextChanged, this, &PDFStatusBar::refresh);
 }
 
 void PDFStatusBar::refresh() {
@@ -127,8 +129,10 @@ void PDFStatusBar::refresh() {
         m_symbolName = symbol;
         update();
     }
-    m_status->setText(model.statusText());
-    m_status->setToolTip(model.statusText());
+    // While the pointer is over a link the bar tells where it leads.
+    const QString status = model.linkTargetText().isEmpty() ? model.statusText() : model.linkTargetText();
+    m_status->setText(status);
+    m_status->setToolTip(status);
     pdfSetTextColour(m_status, pdfPrimaryText(appearance));
 
     const bool hasDocument = model.pageCount() >= 1;

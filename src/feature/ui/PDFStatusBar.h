@@ -24,7 +24,7 @@ protected:
 
 // The status bar of the reading layout, 28 high: a sign (orange warning while
 // the model has an error, otherwise a document), the model's status text on
-// one line (elided), and at the right the gesture hint with the current
+// one line (elided; while the pointer is over a link, where the link leads), and at the right the gesture hint with the current
 // actual-size and presentation shortcuts (only with a document), the version
 // text and the help button, which are never cut.
 //

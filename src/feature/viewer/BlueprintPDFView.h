@@ -3,8 +3,11 @@
 #include "platform/view/PdfView.h"
 
 #include <QPointF>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWheelEvent;
 
@@ -16,16 +19,29 @@ class QWheelEvent;
 //    always scrolls.
 //  * A touchpad pinch zooms with its own gain.
 //  * Dragging with the primary button pans the drawing (open hand over the
-//    view, closed hand while dragging) and stops at the canvas edges.
+//    view, closed hand while dragging) and stops at the canvas edges. The pan
+//    starts once the pointer has moved the platform's drag distance
+//    (QApplication::startDragDistance()); a press and release within it is a
+//    click, which follows the link under it (BlueprintPDFViewLinks.cpp).
+//  * Over a link the pointer is a pointing hand and linkHovered() tells the
+//    link; the mouse's back button returns to where the last link was followed from.
 //  * The background follows the palette's window colour (light/dark).
 // The view changes only its scale and scroll position; it never writes model state.
 //
 // Qt events stand in for the desktop's: a mouse-wheel notch arrives as
-// angleDelta().y() == ±120, which is one line unit of vertical delta; a non-null
-// pixelDelta() means precise deltas (touchpad), taken in pixels; Alt is the
-// modifier that turns touchpad scrolling into zoom; a pinch is a
-// QNativeGestureEvent of type Qt::ZoomNativeGesture whose value() is the
-// magnification.
+// angleDelta().y() == ±120, which is one line unit of vertical delta. Deltas
+// are precise (touchpad) when the event has a non-null pixelDelta(), a scroll
+// phase, or comes from a device of type TouchPad: on X11 with libinput a
+// two-finger scroll carries only angle deltas and no phase, and only the
+// device type tells it from a wheel. Precise deltas are taken in pixels
+// (angle-only ones converted at 120 units = 15 pixels). Alt is the modifier
+// that turns touchpad scrolling into zoom; a pinch is a QNativeGestureEvent of
+// type Qt::ZoomNativeGesture whose value() is the magnification.
+//
+// The closed hand of a drag is an application-wide override cursor. It is
+// popped when the drag ends however it ends: the release, a move that arrives
+// without the primary button, a lost grab, a popup taking focus, the view
+// hidden or moved, the window deactivated, or the view destroyed.
 //
 // Thread: main thread only.
 class BlueprintPDFView : public PdfView {
@@ -39,6 +55,8 @@ public:
     static constexpr double kPinchGain = 0.35;         // per unit of magnification
     static constexpr double kPageBreakMargin = 12.0;
     static constexpr int kWheelNotch = 120; // angleDelta units of one line
+    // Pixels of one notch's worth of angle delta from a touchpad (see scrollingDelta).
+    static constexpr double kPixelsPerWheelNotch = 15.0;
 
     explicit BlueprintPDFView(QWidget* parent = nullptr);
     ~BlueprintPDFView() override;
@@ -63,6 +81,12 @@ public:
     // true = consumed (the view zoomed), false = pass it on unchanged.
     bool handleMonitoredWheel(QObject* receiver, QWheelEvent* event);
 
+    // Whether `event` carries precise (touchpad) deltas: a pixel delta, a
+    // scroll phase, or a touchpad device.
+    static bool hasPreciseDeltas(const QWheelEvent& event);
+    // The event's delta as the zoom takes it: pixels for precise deltas
+    // (angle-only ones at 120 units = 15 pixels), else lines (120 units = 1).
+    static QPointF scrollingDelta(const QWheelEvent& event);
     // Switches automatic scaling off and multiplies the scale by
     // e^(deltaY × gain), gain 0.003 for precise deltas, else 0.045; clamped to
     // 0.1…8.0. Returns the scale set.
@@ -78,6 +102,37 @@ public:
     PdfScrollView* firstScrollView() const;
     bool isPanning() const { return m_panBegan; }
 
+    // --- links ---------------------------------------------------------------
+    // What following a link did.
+    enum class LinkOutcome {
+        MovedToPage,      // a page of this document is shown
+        OpenedAddress,    // a web address was handed to the desktop's browser
+        AddressNotOpened, // the desktop could not open the web address
+        Blocked,          // a launch, file or other link: never followed
+        Broken,           // an internal destination that leads nowhere
+    };
+    // Hands a web address (http, https, mailto) to the desktop; true when it
+    // took it. The default is QDesktopServices::openUrl; tests put their own.
+    using ExternalLinkOpener = std::function<bool(const QUrl&)>;
+    void setExternalLinkOpener(ExternalLinkOpener opener) { m_openExternalLink = std::move(opener); }
+    // Follows `link` as a click on it does, remembering the position for goBack()
+    // when the view moves; linkFollowed() tells the outcome.
+    LinkOutcome followLink(const PdfLink& link);
+    // The link under the pointer now, if any.
+    const std::optional<PdfLink>& hoveredLink() const { return m_hoveredLink; }
+    bool canGoBack() const { return !m_backStack.empty(); }
+    // Returns to the position from which the last link was followed; false
+    // when there is none.
+    bool goBack();
+    // Positions remembered for going back; the oldest go first.
+    static constexpr int kMaximumBackPositions = 50;
+
+signals:
+    // The pointer moved onto a link, to another one or off every link (nothing).
+    void linkHovered(const std::optional<PdfLink>& link);
+    void linkFollowed(const PdfLink& link, BlueprintPDFView::LinkOutcome outcome);
+    void canGoBackChanged();
+
 protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -88,9 +143,26 @@ private:
     void appearanceChanged();
     bool handlePanEvent(QEvent* event);
     void endPan();
+    // Links (BlueprintPDFViewLinks.cpp).
+    struct Position {
+        int page = -1;
+        QPointF topLeftInPage; // the viewport's top-left corner in the page's space
+    };
+    Position currentPosition() const;
+    void showPosition(int page, std::optional<QPointF> topLeftInPage);
+    void clickAt(const QPointF& point);
+    void updateHover(const QPointF& point);
+    void clearHover();
+    bool handleLinkEvent(QEvent* event);
+    void setupLinks();
 
     std::unique_ptr<ScrollMonitor> m_scrollEventMonitor;
     bool m_panArmed = false;
     bool m_panBegan = false;
     QPointF m_panLastPosition;
+    QPointF m_pressPosition;
+    ExternalLinkOpener m_openExternalLink;
+    std::optional<PdfLink> m_hoveredLink;
+    std::optional<QPointF> m_hoverPoint;
+    std::vector<Position> m_backStack;
 };

@@ -52,3 +52,11 @@ PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
     prepared->pageCount = pageCount;
     return PDFOpenOutcome{std::move(prepared), QString()};
 }
+
+PDFOpenOutcome prepareReloadedPDFDocument(const PdfEngine& engine, const QUrl& location,
+                                          const std::atomic_bool& cancelled) {
+    PDFOpenOutcome outcome = preparePDFDocument(engine, location, cancelled);
+    if (outcome.succeeded() && outcome.prepared->document->wasRepaired())
+        return failure(PDFViewerTexts::unreadable());
+    return outcome;
+}

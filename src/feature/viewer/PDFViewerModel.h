@@ -17,6 +17,7 @@
 #include <optional>
 
 class FileAccess;
+class PDFDocumentWatcher;
 class PdfCookie;
 class PdfDocument;
 class PdfEngine;
@@ -64,6 +65,9 @@ class PDFViewerModel : public QObject {
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(BlueprintPDFView* pdfView READ pdfView NOTIFY pdfViewChanged)
+    Q_PROPERTY(bool thickensHairlines READ thickensHairlines NOTIFY thickensHairlinesChanged)
+    Q_PROPERTY(QString linkTargetText READ linkTargetText NOTIFY linkTargetTextChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY canGoBackChanged)
 
 public:
     // Platform services the model uses. `engine` is required (the application's
@@ -113,6 +117,24 @@ public:
     void open(const QUrl& location);
     void closeDocument();
 
+    // --- live reload --------------------------------------------------------------
+    // Loads the file at `fileURL` again (a new version written over the shown
+    // one) and shows it where the reader was: page, scale, scroll position and,
+    // with an unchanged page count, turned pages kept; the recent list is not
+    // touched and the stored reading position not looked up (a reload is not
+    // an open). A search that had a query runs again on the new version.
+    // The version shown stays when the new one cannot be shown (still being
+    // written, unreadable, over a limit, gone), with a status that says why.
+    // Called by the "重新载入" command and, once a change of the file held
+    // still for the watcher's quiet period, by the watcher. While a reload is
+    // under way, any number of further requests give exactly one more after
+    // it. Does nothing without a document or while an open is under way.
+    void reloadDocument();
+    bool canReloadDocument() const { return !m_fileURL.isEmpty(); }
+    bool isReloading() const { return m_reloadTask != nullptr; }
+    // The watcher of the shown file (tests and diagnostics).
+    const PDFDocumentWatcher& documentWatcher() const { return *m_documentWatcher; }
+
     // --- pages ------------------------------------------------------------------
     // One-based page number; clamped into the document.
     void goToPage(int number);
@@ -138,6 +160,37 @@ public:
     void enterPresentationMode(bool toggleSystemFullScreen);
     void exitPresentationMode(bool toggleSystemFullScreen);
     void restoreReadingLayout();
+
+    // --- for drawings: hairlines, layers, links (PDFViewerModelDrawings.cpp) ----
+    // Whether strokes are drawn at least kHairlineWidth device pixels wide on
+    // screen (tiles, previews, thumbnails). On by default; remembered under
+    // the key given to rememberHairlinesUnder(). Printing draws true widths
+    // whatever this says (it renders with a minimum width of 0).
+    static constexpr double kHairlineWidth = 1.0;
+    bool thickensHairlines() const { return m_thickensHairlines; }
+    void setThickensHairlines(bool on);
+    // Reads the stored choice under `key` of the preference store and keeps
+    // every later change there (JSON true/false). Without a key the choice
+    // lasts as long as the model.
+    void rememberHairlinesUnder(const QString& key);
+    // The drawing view's minimum stroke width for the current choice.
+    double screenMinimumLineWidth() const { return m_thickensHairlines ? kHairlineWidth : 0.0; }
+
+    // The layers of the shown document's default configuration as they stand
+    // (empty without a document or without optional content).
+    PdfLayerList layers() const;
+    bool hasLayers() const { return layers().hasOptionalContent; }
+    // Shows or hides entry `index` of layers(); the drawing is made again once
+    // the engine has changed (layersChanged() then).
+    void setLayerVisible(int index, bool visible);
+    // Every layer back as the file gives it (a reload calls this too).
+    void resetLayersToDefaults();
+
+    // The link under the pointer, as the status bar shows it; empty when none.
+    QString linkTargetText() const { return m_linkTargetText; }
+    bool canGoBack() const { return m_pdfView && m_pdfView->canGoBack(); }
+    // Back to the position before the last link followed.
+    void goBack();
 
     // A new drawing view with the viewer's configuration (scale 0.1 … 8.0,
     // automatic scaling, continuous single pages with 12-point page breaks).
@@ -170,6 +223,12 @@ signals:
     void statusTextChanged();
     void errorTextChanged();
     void pdfViewChanged();
+    // A new version of the shown file was installed by a reload.
+    void documentReloaded();
+    void thickensHairlinesChanged();
+    void linkTargetTextChanged();
+    void canGoBackChanged();
+    void layersChanged();
 
 private:
     struct SearchHandOver;
@@ -207,6 +266,21 @@ private:
     void releaseSecurityScopedResource();
     void reportFailure(const QString& message);
 
+    // Live reload.
+    void startReload(bool onDemand);
+    void completeReload(const PDFOpenOutcome& outcome, const QUrl& location, qint64 openGeneration,
+                        qint64 reloadGeneration, bool onDemand);
+    void installReloadedDocument(const PreparedPDFDocument& prepared);
+    void carryOverRotations(const PdfDocument& shown, const PdfDocument& reloaded);
+    void resetLayersAfterReload();
+    void reportReloadFailure(const QString& message, bool onDemand);
+    // Forgets a reload under way (an open or close replaces the document).
+    void abandonReload();
+    void watchShownDocument();
+    void fileChangeNoticed();
+    void fileVanished();
+    bool windowIsActive() const;
+
     // Zoom, fit, rotation.
     void setScaleWithinLimits(double scale);
     bool fitCurrentPageInViewport();
@@ -216,6 +290,12 @@ private:
     // Search.
     void handOverSearch(std::shared_ptr<SearchHandOver> state);
     void finishSearch(const SearchHandOver& state);
+
+    // Drawings: hairlines, layers, links.
+    void observeDrawingView();
+    void stopObservingDrawingView();
+    void setLinkTargetText(const QString& text);
+    void linkFollowed(const PdfLink& link, int outcome);
 
     // Presentation.
     void applyLayout(bool presentation);
@@ -256,5 +336,19 @@ private:
     QUrl m_securityScopedURL;
     bool m_isAccessingSecurityScopedURL = false;
 
+    // Live reload: the running preparation, its generation (bumped by every
+    // reload, open and close, so a late result is dropped), whether another
+    // reload was asked for while it ran (and whether on demand).
+    PDFWorkCancellation m_reloadTask;
+    qint64 m_reloadGeneration = 0;
+    bool m_reloadAgain = false;
+    bool m_reloadAgainOnDemand = false;
+    std::unique_ptr<PDFDocumentWatcher> m_documentWatcher;
+
     Services m_services;
+
+    bool m_thickensHairlines = true;
+    QString m_hairlinesKey;
+    QString m_linkTargetText;
+    QList<QMetaObject::Connection> m_drawingViewObservers;
 };

@@ -26,9 +26,12 @@ struct OpenedDocument {
     int repaired;
 };
 
-// Opens the file, checks the password state, counts the pages and loads the
-// page tree. On OpenOk the caller owns `out->doc` (closeDocument).
-int openDocument(fz_context* ctx, const char* path, OpenedDocument* out);
+// Opens the PDF read through the descriptor `fd` (borrowed: it must stay open
+// as long as the document does; the document reads it with pread only, so
+// other descriptors of the same file keep their own positions), checks the
+// password state, counts the pages and loads the page tree. On OpenOk the
+// caller owns `out->doc` (closeDocument).
+int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
 // Reads boxes and /Rotate of pages [0, count) into `infos` without loading
 // the pages. Returns 0 on failure.
 int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* infos);
@@ -37,6 +40,10 @@ void closeDocument(fz_context* ctx, fz_document* doc);
 // The matrix from the PDF's user space into page space for a crop box given
 // in user space.
 fz_matrix userToPageSpace(fz_rect userCrop);
+// The matrix from the engine's display space of a page (its /Rotate applied,
+// as link rectangles and destinations come) into our page space. Throws on
+// engine errors (call inside fz_try).
+fz_matrix pageObjectDisplayToPageSpace(fz_context* ctx, pdf_obj* pageobj);
 
 // Records page `index` into a new display list whose coordinates are page
 // space. nullptr on error or cancellation. `listBytes` receives the net bytes
@@ -55,8 +62,9 @@ fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect
 
 // Draws `list` through `ctm` into the BGR (alpha = 0) or BGRA (alpha = 1)
 // buffer `samples` that covers `bbox` with `stride` bytes per row, on white.
-// Returns 0 on error or cancellation.
+// Strokes thinner than `minLineWidth` device pixels are drawn that wide (0:
+// as the file gives them). Returns 0 on error or cancellation.
 int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int alpha, int stride,
-             unsigned char* samples, fz_cookie* cookie);
+             unsigned char* samples, fz_cookie* cookie, float minLineWidth = 0);
 
 } // namespace mupdf_glue

@@ -40,7 +40,7 @@ constexpr qint64 kMaxTilePixels = 64ll * 1024 * 1024;
 }
 
 QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
-                  const QRect& tile, PdfCookie* cookie) {
+                  const QRect& tile, PdfCookie* cookie, double minimumLineWidth) {
     if (list.isNull() || tile.isEmpty() || !(scale > 0) || !std::isfinite(scale) ||
         qint64(tile.width()) * tile.height() > kMaxTilePixels)
         return {};
@@ -59,15 +59,16 @@ QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
                                          float(t.dx()), float(t.dy()));
     const fz_irect bbox{tile.left(), tile.top(), tile.left() + tile.width(), tile.top() + tile.height()};
     if (!drawList(ctx, list.d()->list, ctm, bbox, 1, int(image.bytesPerLine()), image.bits(),
-                  cookie ? &cookie->d()->cookie : nullptr))
+                  cookie ? &cookie->d()->cookie : nullptr, float(minimumLineWidth)))
         return {};
     return image;
 }
 
 QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
-                  PdfCookie* cookie) {
+                  PdfCookie* cookie, double minimumLineWidth) {
     if (list.isNull())
         return {};
     return renderTile(list, box, scale, rotation,
-                      PdfGeometry::deviceRect(list.boundsForBox(box), rotation, scale), cookie);
+                      PdfGeometry::deviceRect(list.boundsForBox(box), rotation, scale), cookie,
+                      minimumLineWidth);
 }

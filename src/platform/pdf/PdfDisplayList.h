@@ -42,10 +42,14 @@ private:
 // in Format_RGB32, or a null image when cancelled, when the list is null,
 // when the tile is empty or absurdly large (over 64 megapixels), or on an
 // engine error.
+//
+// `minimumLineWidth` (device pixels) draws every stroke at least that wide,
+// so hairlines stay visible at any scale; 0 draws the widths the file gives
+// (what printing wants).
 QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
-                  const QRect& tile, PdfCookie* cookie = nullptr);
+                  const QRect& tile, PdfCookie* cookie = nullptr, double minimumLineWidth = 0.0);
 
 // The whole page at `scale` (a thumbnail or preview): renderTile over the
 // page's full device rectangle.
 QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
-                  PdfCookie* cookie = nullptr);
+                  PdfCookie* cookie = nullptr, double minimumLineWidth = 0.0);

@@ -7,7 +7,6 @@
 #include "platform/pdf/PdfDocumentPrivate.h"
 #include "platform/pdf/PdfGeometry.h"
 
-#include <QFile>
 #include <cmath>
 
 using namespace mupdf_glue;
@@ -64,14 +63,17 @@ void releaseDocument(const std::shared_ptr<WorkerThreads>& chores, PdfDocument* 
 } // namespace
 
 PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path) {
+    return load(engine, PdfFile::open(path), path);
+}
+
+PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QString& path) {
     PdfLoadResult result;
     const std::shared_ptr<PdfEngineCore> core = engine.core();
     fz_context* ctx = core ? core->context() : nullptr;
-    if (!ctx)
+    if (!ctx || !file.isValid())
         return result;
-    const QByteArray nativePath = QFile::encodeName(path);
     OpenedDocument opened{};
-    const int status = openDocument(ctx, nativePath.constData(), &opened);
+    const int status = openDocument(ctx, file.descriptor(), &opened);
     if (status == OpenLocked) {
         result.error = PdfLoadError::Locked;
         return result;
@@ -84,7 +86,8 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path) {
                                           [chores](PdfDocument* d) { releaseDocument(chores, d); });
     document->m_d->core = core;
     document->m_path = path;
-    document->m_d->doc = opened.doc; // owned from here on
+    document->m_file = std::move(file); // before the engine document: it reads through it
+    document->m_d->doc = opened.doc;    // owned from here on
     document->m_encrypted = opened.encrypted != 0;
     document->m_repaired = opened.repaired != 0;
 
@@ -98,6 +101,7 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path) {
         document->m_pages.push_back(std::make_unique<PdfPage>(
             document.get(), i, media, crop, PdfGeometry::normalizedRotation(infos[size_t(i)].rotate)));
     }
+    document->readLayers();
     result.document = std::move(document);
     result.error = PdfLoadError::None;
     return result;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/pdf/PdfDisplayList.h"
+#include "platform/pdf/PdfFile.h"
+#include "platform/pdf/PdfLayers.h"
+#include "platform/pdf/PdfLinks.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfTypes.h"
 
@@ -8,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class PdfCookie;
@@ -24,8 +28,13 @@ struct PdfLoadResult {
 };
 
 // An open PDF file. Created by load() on any thread (normally the serial work
-// gate), then shared: the UI keeps one for display, a search scan may open
-// its own of the same file.
+// gate), then shared: the UI keeps one for display, a search scan opens its
+// own over a duplicate of the shown one's descriptor (duplicateFile()).
+//
+// File: the document keeps the file it was loaded from open for its whole
+// life and reads only through that descriptor, so a rename or delete of the
+// path never changes what it shows; a rewrite in place does (the engine reads
+// lazily), which fileChangedOnDisk() tells.
 //
 // Engine: a document belongs to the PdfEngine that loaded it and keeps its
 // contexts alive. Whichever thread lets go of it last, the document itself is
@@ -49,8 +58,19 @@ public:
     // Page boxes and rotations of every page are read here without loading
     // the pages (20,000 pages in well under a second).
     static PdfLoadResult load(const PdfEngine& engine, const QString& path);
+    // The same over a file already open; `path` is only remembered
+    // (filePath()). An invalid `file` is Unreadable.
+    static PdfLoadResult load(const PdfEngine& engine, PdfFile file, const QString& path);
 
     const QString& filePath() const { return m_path; }
+    // Size, modification time and identity of the file when it was opened.
+    const PdfFileStamp& fileStamp() const { return m_file.stamp(); }
+    // Whether the open file was rewritten in place since it was opened (a
+    // rename or delete of its path does not count). One fstat; any thread.
+    bool fileChangedOnDisk() const { return m_file.changedSinceOpened(); }
+    // A second descriptor of the open file for a document of its own (a
+    // search scan); invalid when the system refuses one. Any thread.
+    PdfFile duplicateFile() const { return m_file.duplicate(); }
     int pageCount() const { return int(m_pages.size()); }
     // nullptr when out of range.
     PdfPage* page(int index) const;
@@ -75,17 +95,53 @@ public:
     // thread; they refuse work once the engine has shut down.
     std::shared_ptr<WorkerThreads> renderWorkers() const;
     std::shared_ptr<WorkerThreads> choreWorkers() const;
+    // --- layers (optional content); see PdfDocumentLayers.cpp ---------------------
+    // The layer list as it stands now: a copy, cheap, any thread (never waits
+    // for the document's lock). Read at load; empty without optional content.
+    PdfLayerList layers() const;
+    // Shows or hides entry `index` of layers(); in a radio group showing one
+    // hides the others. Changes what every page draws and its text: off the UI
+    // thread, under the document's lock; contentRevision() grows and the pages'
+    // cached text is dropped. False (nothing changed) for a label, a locked
+    // entry, an index out of range or an engine error.
+    bool setLayerSelected(int index, bool selected);
+    // Every layer back as the file's default configuration has it. Off the UI
+    // thread, like setLayerSelected(). False when nothing had to change.
+    bool resetLayers();
+    // Makes `selection` (PdfLayerList::selection() of another document of the
+    // same file) this document's layer state, so a copy opened for a search
+    // reads what the window shows. Off the UI thread. Entries that are locked,
+    // labels or beyond this document's list are skipped.
+    void applyLayerSelection(const QList<bool>& selection);
+    // Grows with every change of the layer state; what a page draws and its
+    // text belong to one revision. Any thread.
+    quint64 contentRevision() const { return m_contentRevision.load(std::memory_order_acquire); }
+
+    // --- links; see PdfDocumentLinks.cpp -----------------------------------------
+    // The links of page `pageIndex` with their targets resolved, in page space.
+    // Off the UI thread: loads the page under the document's lock. Empty for
+    // a page without links, out of range or on an engine error.
+    QList<PdfLink> links(int pageIndex) const;
 
     PdfDocumentPrivate* d() const { return m_d.get(); }
 
 private:
     friend class PdfPage;
     PdfDocument();
+    // Reads the layer list into m_d (at load, and after every change).
+    void readLayers();
+    void layersChanged();
+    // Applies (index, shown) changes to the layer state in order; true when
+    // the list's selection changed.
+    bool changeLayers(const std::vector<std::pair<int, bool>>& changes);
 
     QString m_path;
+    // Declared before the engine document, so it is closed after it.
+    PdfFile m_file;
     std::unique_ptr<PdfDocumentPrivate> m_d;
     std::vector<std::unique_ptr<PdfPage>> m_pages;
     bool m_encrypted = false;
     bool m_repaired = false;
     std::atomic<quint64> m_rotationRevision{0};
+    std::atomic<quint64> m_contentRevision{0};
 };

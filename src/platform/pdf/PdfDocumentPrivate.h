@@ -3,10 +3,12 @@
 // Internal state of PdfDocument; only the adapter's .cpp files include this.
 
 #include "platform/pdf/MupdfContext.h"
+#include "platform/pdf/PdfLayers.h"
 #include "platform/pdf/PdfTextLayout.h"
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct PdfDocumentPrivate {
     // The engine the document was loaded by; its contexts outlive the document.
@@ -17,6 +19,15 @@ struct PdfDocumentPrivate {
     // The text layout of the most recently parsed page, so several selections
     // on one page (search hits) parse it once. Guarded by `lock`.
     std::shared_ptr<const PdfTextLayout> lastLayout;
+
+    // The layer list as last read, and as the file's default configuration
+    // gives it. Written under `lock`, read under `layersMutex` alone (so the
+    // UI thread never waits for a page being parsed).
+    mutable std::mutex layersMutex;
+    PdfLayerList layers;
+    PdfLayerList defaultLayers;
+    // The engine's index of each entry's layer (-1 for labels), parallel to `layers`.
+    std::vector<int> layerIndices;
 
     ~PdfDocumentPrivate();
 };

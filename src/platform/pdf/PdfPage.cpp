@@ -69,10 +69,14 @@ QString PdfPage::boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLo
         if (m_textCached)
             return m_text;
     }
+    // Text read while the layer state changes is returned but not kept.
+    const quint64 revision = m_document->contentRevision();
     auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, false, cookie, maxGlyphs, tooLong);
     if (!layout)
         return QString();
     std::lock_guard guard(m_textMutex);
+    if (m_document->contentRevision() != revision)
+        return layout->text;
     m_text = layout->text;
     m_textCached = true;
     return m_text;
@@ -81,6 +85,12 @@ QString PdfPage::boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLo
 bool PdfPage::hasCachedText() const {
     std::lock_guard guard(m_textMutex);
     return m_textCached;
+}
+
+void PdfPage::forgetText() {
+    std::lock_guard guard(m_textMutex);
+    m_text = QString();
+    m_textCached = false;
 }
 
 std::optional<PdfTextRange> PdfPage::rangeOfString(const QString& query, bool caseInsensitive,

@@ -58,6 +58,8 @@ public:
     QString boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLong) const;
     // Whether text() would return at once.
     bool hasCachedText() const;
+    // Drops the cached text (the document's layer state changed what the page shows).
+    void forgetText();
 
     // The first occurrence of `query` within `within` of text(), or nothing.
     // Case-insensitive when asked (per-character case folding, so a match

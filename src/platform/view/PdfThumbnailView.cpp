@@ -50,6 +50,10 @@ void PdfThumbnailView::setPdfView(PdfView* view) {
     if (view) {
         m_connections << connect(view, &PdfView::documentChanged, this, &PdfThumbnailView::documentChanged);
         m_connections << connect(view, &PdfView::pageChanged, this, &PdfThumbnailView::currentPageChanged);
+        m_connections << connect(view, &PdfView::renderSettingsChanged, this, [this] {
+            viewport()->update();
+            scheduleRequests();
+        });
         m_connections << connect(view, &PdfView::layoutChanged, this, [this] {
             viewport()->update();
             scheduleRequests();
@@ -150,7 +154,13 @@ TileKey PdfThumbnailView::keyFor(int page, double* deviceScale, QSize* logicalSi
     const double dpr = viewport()->devicePixelRatioF();
     *deviceScale = fit * dpr;
     *logicalSize = (size * fit).toSize().expandedTo(QSize(1, 1));
-    return TileKey{page, TileKey::scaleKeyFor(*deviceScale), rotation, QRect(), TileKey::dprKeyFor(dpr)};
+    return TileKey{page,
+                   TileKey::scaleKeyFor(*deviceScale),
+                   rotation,
+                   QRect(),
+                   TileKey::dprKeyFor(dpr),
+                   m_pdfView->contentRevision(),
+                   TileKey::lineWidthKeyFor(m_pdfView->minimumLineWidth())};
 }
 
 void PdfThumbnailView::scheduleRequests() {
@@ -184,7 +194,8 @@ void PdfThumbnailView::updateRequests() {
             continue;
         const bool visible = rowRect(page).intersects(viewport()->rect());
         requests.append(
-            RenderRequest{key, scale, m_pdfView->displayBox(), kThumbnailPriority + (visible ? 0 : 10)});
+            RenderRequest{key, scale, m_pdfView->displayBox(), kThumbnailPriority + (visible ? 0 : 10),
+                          m_pdfView->minimumLineWidth()});
     }
     scheduler->setNearPages(RenderScheduler::ThumbnailClient, first, last);
     scheduler->setWanted(RenderScheduler::ThumbnailClient, requests);
@@ -241,6 +252,16 @@ void PdfThumbnailView::paintEvent(QPaintEvent* event) {
         } else if (m_pdfView && m_pdfView->renderScheduler() &&
                    !m_pdfView->renderScheduler()->hasFailed(page)) {
             missing = true;
+            // Until it comes, the picture drawn for another layer state or line width.
+            for (auto other = m_thumbnails.cbegin(); other != m_thumbnails.cend(); ++other) {
+                const TileKey& k = other.key();
+                if (k.page == key.page && k.scaleKey == key.scaleKey && k.rotation == key.rotation &&
+                    k.dprKey == key.dprKey) {
+                    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    p.drawImage(QRectF(paper), other.value());
+                    break;
+                }
+            }
         }
         p.setPen(page == m_currentPage ? accent : palette().color(QPalette::Active, QPalette::Text));
         p.drawText(QRect(row.left(), paper.bottom() + 6, row.width(), kLabelHeight), Qt::AlignCenter,

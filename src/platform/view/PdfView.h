@@ -1,16 +1,23 @@
 #pragma once
 
+#include "platform/pdf/PdfLayers.h"
+#include "platform/pdf/PdfLinks.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/pdf/PdfTypes.h"
 #include "platform/view/DocumentLayout.h"
 #include "platform/view/PdfViewGeometry.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
+#include <QSet>
 #include <QColor>
 #include <QMarginsF>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class DocumentStateWorker;
+class FindIndicator;
 class PdfDocument;
 class PdfPage;
 class RenderScheduler;
@@ -30,8 +37,9 @@ class QTimer;
 // and the visible area is documentView()->convertRectFromView(clip->bounds(), clip).
 //
 // Scale: 1.0 shows one page point as one logical pixel. Page-break margins are
-// logical pixels and do not grow with the scale. Setting the scale keeps the
-// point at the centre of the viewport in place.
+// points and grow with the scale like the pages (12 points are 12 logical
+// pixels at 100 %, 1.2 at 10 %). Setting the scale keeps the point at the
+// centre of the viewport in place.
 //
 // Current page: in single-page mode the page shown; in continuous mode the
 // page a goToPage() brought into view, until the user scrolls; then the page
@@ -60,6 +68,12 @@ public:
     std::shared_ptr<PdfDocument> document() const { return m_document; }
     // Shows `document` (or nothing) from its first page; clears the selection.
     void setDocument(std::shared_ptr<PdfDocument> document);
+    // Shows `document` in place of the one shown (a new version of the same
+    // file) where the reader was: the current page (clamped into the new
+    // page count), the scale or automatic scaling, and the scroll position in
+    // page space are kept; the selection is cleared. Without a document shown
+    // (or with a null `document`) the same as setDocument().
+    void replaceDocument(std::shared_ptr<PdfDocument> document);
 
     // The page considered current, or nullptr without a document.
     PdfPage* currentPage() const;
@@ -90,7 +104,8 @@ public:
     void setDisplayDirection(PdfDisplayDirection direction);
     bool displaysPageBreaks() const { return m_displaysPageBreaks; }
     void setDisplaysPageBreaks(bool on);
-    // Top, left, bottom, right space around every page (logical pixels).
+    // Top, left, bottom, right space around every page, in points (scaled with
+    // the pages; see DocumentLayout).
     QMarginsF pageBreakMargins() const { return m_pageBreakMargins; }
     void setPageBreakMargins(const QMarginsF& margins);
     QColor backgroundColor() const { return m_backgroundColor; }
@@ -115,10 +130,15 @@ public:
     const DocumentLayout& layout() const { return m_layout; }
 
     // --- selection ----------------------------------------------------------
-    // Highlights `selection` (an empty one removes the highlight). `animate`
-    // is accepted for callers that ask for it; the highlight appears at once.
+    // Highlights `selection` (an empty one removes the highlight) at once.
+    // With `animate`, the find indicator also rings the selection for about
+    // a second (see FindIndicator), so a hit a few pixels across is found.
     void setCurrentSelection(const PdfSelection& selection, bool animate);
     const PdfSelection& currentSelection() const { return m_selection; }
+    // Whether the find indicator is running, and where its ring lies now (view
+    // space; empty when it is not running or the selection's page is not laid out).
+    bool isShowingFindIndicator() const;
+    QRectF findIndicatorRect() const;
     // Scrolls so the selection's page shows and its rectangles are centred.
     void goToSelection(const PdfSelection& selection);
 
@@ -132,14 +152,51 @@ public:
     bool lastPaintWasSharp() const { return m_lastPaintSharp; }
     bool lastPaintHadContent() const { return m_lastPaintHadContent; }
 
+    // --- content: hairlines, layers, links (PdfViewDocumentState.cpp) ----------
+    // Every stroke is drawn at least this many device pixels wide (0: the
+    // widths the file gives). Tiles, previews and thumbnails follow; tiles of
+    // another width are kept only as stand-ins until the new ones are drawn.
+    double minimumLineWidth() const { return m_minimumLineWidth; }
+    void setMinimumLineWidth(double devicePixels);
+    // The document's layer list (PdfDocument::layers()); empty without a document.
+    PdfLayerList layers() const;
+    // Shows or hides entry `index` of layers(), or puts every layer back as
+    // the file's default configuration has it. The engine state changes on the
+    // document state worker, never on this thread; once it has, the display
+    // lists and tiles are made again for the new state (the old tiles only
+    // stand in) and layersChanged() follows. A layer change of a document no
+    // longer shown is dropped.
+    void setLayerSelected(int index, bool selected);
+    void resetLayers();
+    // The document's layer state the view draws (PdfDocument::contentRevision()).
+    quint64 contentRevision() const { return m_contentRevision; }
+    // The links of page `page`, or nullptr while they are read (off this
+    // thread; linksLoaded(page) follows). Cached per page for the document.
+    const QList<PdfLink>* links(int page);
+    // The topmost link under `point` (view space), if its page's links are read.
+    std::optional<PdfLink> linkAt(const QPointF& point) const;
+    DocumentStateWorker* documentStateWorker() const { return m_stateWorker; }
+
 signals:
     void pageChanged();
     void scaleChanged();
     void documentChanged();
     // After every relayout (scale, mode, rotation, size); for thumbnails and overlays.
     void layoutChanged();
+    // After the layer state the view draws changed (layers() tells the new one).
+    void layersChanged();
+    // Whenever what pages look like changed (layers, minimum line width): a
+    // thumbnail view asks for its pictures again.
+    void renderSettingsChanged();
+    void linksLoaded(int page);
 
 protected:
+    // Keyboard navigation of the focused view (see PdfViewKeyboard.cpp):
+    // ↑/↓ scroll a line, Page Up/Page Down and Space (Shift+Space back) a
+    // screenful, Home/End go to the first/last page. In single-page mode a key
+    // that cannot scroll further within the page turns to the previous/next
+    // page, and ←/→ do too. Keys with Ctrl, Alt or Meta are left to the window.
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -174,8 +231,19 @@ private:
     QRectF pageRectInCanvas(int index) const;
     void scheduleRenderUpdate();
     void updateRenderRequests();
+    // Keyboard helpers: scroll by `delta` logical pixels along one axis; false
+    // when the view cannot move that way (already at the edge).
+    bool scrollByKey(Qt::Orientation orientation, double delta);
+    // The selection's hit rectangle in view space, or empty.
+    QRectF selectionRectInView() const;
     // Frees the tiles of pages far from the view (see TileCache::dropTilesOutside).
     void dropTilesOfFarPages();
+    // Document state: forgets links and takes the document's layer revision.
+    void resetDocumentState();
+    // Takes the document's current layer revision as the one drawn.
+    void adoptContentRevision();
+    // Reads the links of the pages first…last that are not read yet.
+    void requestLinks(int first, int last);
 
     std::shared_ptr<PdfDocument> m_document;
     std::vector<QRectF> m_pageBoxes; // unrotated display box per page (page space)
@@ -202,8 +270,14 @@ private:
     QColor m_backgroundColor{0x80, 0x80, 0x80};
     PdfDisplayBox m_displayBox = PdfDisplayBox::Crop;
     PdfSelection m_selection;
+    FindIndicator* m_findIndicator = nullptr; // child QObject
 
     RenderScheduler* m_scheduler = nullptr; // child QObject
+    DocumentStateWorker* m_stateWorker = nullptr; // child QObject
+    double m_minimumLineWidth = 0.0;
+    quint64 m_contentRevision = 0;
+    QHash<int, QList<PdfLink>> m_links;
+    QSet<int> m_linksPending;
     std::unique_ptr<TileCache> m_tileCache;
     QTimer* m_renderTimer = nullptr;
     int m_lastSharpTiles = 0;

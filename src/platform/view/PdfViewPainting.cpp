@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/FindIndicator.h"
 #include "platform/view/PaperFrame.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
@@ -87,6 +88,8 @@ void PdfView::paintEvent(QPaintEvent* event) {
     const auto [first, last] = m_layout.pagesInRange(m_clipOrigin.y(), m_clipOrigin.y() + port.height());
     const int dprKey = TileKey::dprKeyFor(dpr);
     const qint64 scaleKey = TileKey::scaleKeyFor(m_scale * dpr);
+    const quint64 revision = m_contentRevision;
+    const int lineKey = TileKey::lineWidthKeyFor(m_minimumLineWidth);
 
     QSet<TileKey> visible;
     bool allSharp = true;
@@ -106,7 +109,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
             const QList<QRect> tiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
             bool missing = false;
             for (const QRect& tile : tiles) {
-                if (!m_tileCache->contains(TileKey{i, scaleKey, g.rotation, tile, dprKey}))
+                if (!m_tileCache->contains(TileKey{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey}))
                     missing = true;
             }
             if (missing) {
@@ -115,29 +118,38 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 // Stand-ins are drawn without filtering: they are on screen for
                 // a moment, and filtering a viewport of scaled images would
                 // stall the main thread.
-                const TileKey previewKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0};
-                if (const QImage* preview = m_tileCache->find(previewKey)) {
+                const QList<TileKey> keys = m_tileCache->keysForPage(i);
+                // The page's preview, else one drawn for another layer state or
+                // line width.
+                const TileKey previewKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0, revision, lineKey};
+                const QImage* preview = m_tileCache->find(previewKey);
+                for (qsizetype k = 0; !preview && k < keys.size(); ++k) {
+                    if (keys[k].isPreview() && keys[k].rotation == g.rotation)
+                        preview = m_tileCache->find(keys[k]);
+                }
+                if (preview) {
                     p.drawImage(g.paper, *preview);
                     hadContent = true;
                 }
-                // Tiles of the other scale nearest to the current one.
-                qint64 nearest = 0;
+                // Tiles of the other scale nearest to the current one, or of
+                // this scale drawn for another layer state or line width (the
+                // nearest stand-in there is: same scale, distance 0).
+                const TileKey* nearest = nullptr;
                 double nearestDistance = 0;
-                const QList<TileKey> keys = m_tileCache->keysForPage(i);
                 for (const TileKey& k : keys) {
                     if (k.isPreview() || k.rotation != g.rotation || k.dprKey != dprKey ||
-                        k.scaleKey == scaleKey)
+                        (k.scaleKey == scaleKey && k.contentRevision == revision && k.lineWidthKey == lineKey))
                         continue;
                     const double distance = std::abs(std::log(double(k.scaleKey) / double(scaleKey)));
-                    if (nearest == 0 || distance < nearestDistance) {
-                        nearest = k.scaleKey;
+                    if (!nearest || distance < nearestDistance) {
+                        nearest = &k;
                         nearestDistance = distance;
                     }
                 }
                 QList<TileKey> others;
                 for (const TileKey& k : keys) {
-                    if (!k.isPreview() && k.scaleKey == nearest && k.rotation == g.rotation &&
-                        k.dprKey == dprKey)
+                    if (nearest && !k.isPreview() && k.scaleKey == nearest->scaleKey && k.sameVariant(*nearest) &&
+                        k.rotation == g.rotation && k.dprKey == dprKey)
                         others.append(k);
                 }
                 int drawn = 0;
@@ -156,7 +168,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 }
             }
             for (const QRect& tile : tiles) {
-                const TileKey key{i, scaleKey, g.rotation, tile, dprKey};
+                const TileKey key{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey};
                 visible.insert(key);
                 if (const QImage* image = m_tileCache->find(key)) {
                     p.drawImage(QRectF((QPointF(g.deviceOrigin) + QPointF(tile.topLeft())) / dpr,
@@ -179,6 +191,11 @@ void PdfView::paintEvent(QPaintEvent* event) {
         }
         p.restore();
     }
+    if (m_findIndicator->isActive()) {
+        const QRectF hit = selectionRectInView();
+        if (!hit.isNull())
+            FindIndicator::paint(p, hit, m_findIndicator->progress());
+    }
     m_tileCache->setVisible(std::move(visible));
     m_lastPaintSharp = allSharp;
     m_lastPaintHadContent = hadContent;
@@ -199,6 +216,8 @@ void PdfView::updateRenderRequests() {
                                                      portDevice.width() / 2, portDevice.height());
     const int dprKey = TileKey::dprKeyFor(dpr);
     const qint64 scaleKey = TileKey::scaleKeyFor(m_scale * dpr);
+    const quint64 revision = m_contentRevision;
+    const int lineKey = TileKey::lineWidthKeyFor(m_minimumLineWidth);
     const auto [first, last] = m_layout.pagesInRange(m_clipOrigin.y(), m_clipOrigin.y() + port.height());
     const auto [prefetchFirst, prefetchLast] =
         m_layout.pagesInRange(m_clipOrigin.y() - port.height(), m_clipOrigin.y() + 2 * port.height());
@@ -207,15 +226,15 @@ void PdfView::updateRenderRequests() {
     auto want = [&](const TileKey& key, double deviceScale, int priority) {
         if (m_tileCache->contains(key) || m_scheduler->hasFailed(key.page))
             return;
-        requests.append(RenderRequest{key, deviceScale, m_displayBox, priority});
+        requests.append(RenderRequest{key, deviceScale, m_displayBox, priority, m_minimumLineWidth});
     };
     auto wantPreview = [&](int i, int priority) {
         if (i < 0 || i >= m_layout.pageCount() || !m_layout.isPageLaidOut(i))
             return;
         const PdfPage* page = m_document->page(i);
         const int rotation = page ? page->rotation() : 0;
-        want(TileKey{i, TileKey::kPreviewScaleKey, rotation, QRect(), 0}, previewScaleFor(m_pageBoxes[i]),
-             priority);
+        want(TileKey{i, TileKey::kPreviewScaleKey, rotation, QRect(), 0, revision, lineKey},
+             previewScaleFor(m_pageBoxes[i]), priority);
     };
     const QPointF centre(portDevice.width() / 2.0, portDevice.height() / 2.0);
     for (int i = prefetchFirst; i <= prefetchLast && i >= 0; ++i) {
@@ -235,10 +254,10 @@ void PdfView::updateRenderRequests() {
         });
         int rank = 0;
         for (const QRect& tile : visibleTiles)
-            want(TileKey{i, scaleKey, g.rotation, tile, dprKey}, g.deviceScale, 10 + std::min(rank++, 9));
+            want(TileKey{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey}, g.deviceScale, 10 + std::min(rank++, 9));
         for (const QRect& tile : tilesCovering(prefetchDevice.translated(-g.deviceOrigin), g.deviceSize)) {
             if (!visibleTiles.contains(tile))
-                want(TileKey{i, scaleKey, g.rotation, tile, dprKey}, g.deviceScale, 30);
+                want(TileKey{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey}, g.deviceScale, 30);
         }
         if (!isVisible && previewWorthIt)
             wantPreview(i, 40);
@@ -254,6 +273,7 @@ void PdfView::updateRenderRequests() {
                 wantPreview(i, 50);
         }
     }
+    requestLinks(first, last);
     m_scheduler->setNearPages(RenderScheduler::ViewClient, std::max(0, prefetchFirst), prefetchLast);
     m_scheduler->setWanted(RenderScheduler::ViewClient, requests);
 }

@@ -81,11 +81,11 @@ struct RenderShared {
             hook();
         const TileKey& key = job.request.key;
         if (key.isPreview() || key.rect.isEmpty()) {
-            result.image =
-                renderPage(list, job.request.box, job.request.deviceScale, key.rotation, job.cookie.get());
+            result.image = renderPage(list, job.request.box, job.request.deviceScale, key.rotation,
+                                      job.cookie.get(), job.request.minimumLineWidth);
         } else {
             result.image = renderTile(list, job.request.box, job.request.deviceScale, key.rotation, key.rect,
-                                      job.cookie.get());
+                                      job.cookie.get(), job.request.minimumLineWidth);
         }
         result.failed = result.image.isNull() && !job.cookie->isCancelled();
         return result;
@@ -161,6 +161,12 @@ int RenderScheduler::displayListCount() const {
 
 qint64 RenderScheduler::displayListBytes() const {
     return m_shared->lists.byteSize();
+}
+
+void RenderScheduler::contentChanged() {
+    if (!m_document)
+        return;
+    setDocument(m_document);
 }
 
 void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& requests) {

@@ -19,11 +19,14 @@ struct RenderShared;
 // One piece of rendering a client wants: a tile of a page (or the whole page
 // when key.isPreview() or key.rect is empty), at `deviceScale` device pixels
 // per point. Lower `priority` runs sooner.
+// `minimumLineWidth` (device pixels, 0 = true widths) is the one the key's
+// lineWidthKey stands for.
 struct RenderRequest {
     TileKey key;
     double deviceScale = 1.0;
     PdfDisplayBox box = PdfDisplayBox::Crop;
     int priority = 0;
+    double minimumLineWidth = 0.0;
 };
 
 // Renders pages of one document on the render threads of the document's engine
@@ -53,6 +56,10 @@ public:
 
     // Forgets all work and results of the previous document.
     void setDocument(std::shared_ptr<PdfDocument> document);
+    // The document's content changed (its layer state): a new render
+    // generation. Queued and running work is dropped, results still on their
+    // way are discarded, and every display list is recorded again.
+    void contentChanged();
     std::shared_ptr<PdfDocument> document() const { return m_document; }
     quint64 generation() const { return m_generation; }
 

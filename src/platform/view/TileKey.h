@@ -10,7 +10,10 @@
 // 2^-20, so scales that differ by less than a millionth share tiles; a
 // whole-page preview uses kPreviewScaleKey. `rect` is in the page's device
 // pixels at that scale (see PdfGeometry::deviceRect). `dprKey` is the device
-// pixel ratio × 100.
+// pixel ratio × 100. `contentRevision` is the document's layer state
+// (PdfDocument::contentRevision) the tile was asked for, `lineWidthKey` the
+// minimum stroke width in hundredths of a device pixel (0: true widths): a
+// tile of another revision or width is never the sharp tile, only a stand-in.
 struct TileKey {
     static constexpr qint64 kPreviewScaleKey = -1;
 
@@ -19,15 +22,25 @@ struct TileKey {
     int rotation = 0;
     QRect rect;
     int dprKey = 100;
+    quint64 contentRevision = 0;
+    int lineWidthKey = 0;
 
     static qint64 scaleKeyFor(double deviceScale) { return std::llround(deviceScale * 1048576.0); }
     static int dprKeyFor(double dpr) { return int(std::lround(dpr * 100.0)); }
+    static int lineWidthKeyFor(double minimumLineWidth) {
+        return std::isfinite(minimumLineWidth) && minimumLineWidth > 0 ? int(std::lround(minimumLineWidth * 100.0))
+                                                                       : 0;
+    }
     bool isPreview() const { return scaleKey == kPreviewScaleKey; }
+    // Drawn from the same content with the same settings (any scale).
+    bool sameVariant(const TileKey& other) const {
+        return contentRevision == other.contentRevision && lineWidthKey == other.lineWidthKey;
+    }
 
     friend bool operator==(const TileKey&, const TileKey&) = default;
 };
 
 inline size_t qHash(const TileKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.page, k.scaleKey, k.rotation, k.rect.x(), k.rect.y(), k.rect.width(),
-                      k.rect.height(), k.dprKey);
+                      k.rect.height(), k.dprKey, k.contentRevision, k.lineWidthKey);
 }

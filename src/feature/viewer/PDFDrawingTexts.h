@@ -1,0 +1,83 @@
+#pragma once
+
+// The viewer's sentences about layers, hairlines and links, exactly as shown.
+
+#include <QString>
+
+namespace PDFDrawingTexts {
+
+// --- the 视图 menu -------------------------------------------------------------
+inline QString viewMenu() {
+    return QStringLiteral("视图");
+}
+inline QString layersMenu() {
+    return QStringLiteral("图层");
+}
+inline QString hairlinesItem() {
+    return QStringLiteral("细线加粗显示");
+}
+inline QString backItem() {
+    return QStringLiteral("返回");
+}
+inline QString unnamedLayer() {
+    return QStringLiteral("未命名图层");
+}
+inline QString layersUnreadable() {
+    return QStringLiteral("无法读取这个文件的图层");
+}
+inline QString moreLayersNotListed() {
+    return QStringLiteral("图层太多，其余未列出");
+}
+
+// --- status texts ----------------------------------------------------------------
+inline QString layerShown(const QString& name) {
+    return QStringLiteral("已显示图层“%1”").arg(name);
+}
+inline QString layerHidden(const QString& name) {
+    return QStringLiteral("已隐藏图层“%1”").arg(name);
+}
+inline QString layersReset() {
+    return QStringLiteral("图层已恢复为文件的默认设置");
+}
+inline QString hairlinesOn() {
+    return QStringLiteral("细线已加粗显示");
+}
+inline QString hairlinesOff() {
+    return QStringLiteral("细线按原宽度显示");
+}
+
+// Hover: what the link under the pointer leads to.
+inline QString linkToPage(int number) {
+    return QStringLiteral("链接：第 %1 页").arg(number);
+}
+inline QString linkToAddress(const QString& address) {
+    return QStringLiteral("链接：%1").arg(address);
+}
+inline QString linkNotFollowed(const QString& address) {
+    return QStringLiteral("链接：%1（不会打开）").arg(address);
+}
+inline QString linkLeadsNowhere() {
+    return QStringLiteral("链接：目标不存在");
+}
+
+// After a click on a link.
+inline QString wentToPage(int number) {
+    return QStringLiteral("已跳到第 %1 页").arg(number);
+}
+inline QString openedAddress(const QString& address) {
+    return QStringLiteral("已在浏览器中打开 %1").arg(address);
+}
+inline QString addressNotOpened(const QString& address) {
+    return QStringLiteral("无法在浏览器中打开 %1。").arg(address);
+}
+inline QString linkBlocked() {
+    return QStringLiteral("出于安全考虑，不会打开文件、程序或脚本链接。");
+}
+inline QString linkBroken() {
+    return QStringLiteral("这个链接的目标不存在。");
+}
+inline QString wentBack() {
+    return QStringLiteral("已返回跳转前的位置");
+}
+
+} // namespace PDFDrawingTexts

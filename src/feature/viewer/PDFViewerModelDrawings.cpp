@@ -1,0 +1,181 @@
+// For drawings: the hairline setting, the layer commands and the links of the
+// drawing view as the model reports them.
+
+#include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFDrawingTexts.h"
+#include "feature/viewer/PDFViewerModel.h"
+#include "platform/PreferenceSuite.h"
+#include "platform/SystemAlert.h"
+
+namespace {
+
+// Long addresses are cut in the status bar's sentences (the bar elides anyway;
+// this bounds what a hostile file can put into one label).
+constexpr int kMaximumShownAddress = 300;
+
+QString shownAddress(const QString& uri) {
+    QString text = uri.simplified();
+    if (text.size() > kMaximumShownAddress)
+        text = text.left(kMaximumShownAddress) + QStringLiteral("…");
+    return text;
+}
+
+QString layerName(const PdfLayer& layer) {
+    return layer.text.isEmpty() ? PDFDrawingTexts::unnamedLayer() : layer.text;
+}
+
+} // namespace
+
+// --- hairlines -------------------------------------------------------------------
+
+void PDFViewerModel::rememberHairlinesUnder(const QString& key) {
+    m_hairlinesKey = key;
+    if (!m_defaults || key.isEmpty())
+        return;
+    const std::optional<QByteArray> stored = m_defaults->data(key);
+    bool on = true;
+    if (stored) {
+        const QByteArray text = stored->trimmed();
+        if (text == "false")
+            on = false; // anything else that is not "false" reads as absent: the default
+    }
+    if (on != m_thickensHairlines) {
+        m_thickensHairlines = on;
+        if (m_pdfView)
+            m_pdfView->setMinimumLineWidth(screenMinimumLineWidth());
+        emit thickensHairlinesChanged();
+    }
+}
+
+void PDFViewerModel::setThickensHairlines(bool on) {
+    if (on == m_thickensHairlines)
+        return;
+    m_thickensHairlines = on;
+    if (m_pdfView)
+        m_pdfView->setMinimumLineWidth(screenMinimumLineWidth());
+    if (m_defaults && !m_hairlinesKey.isEmpty())
+        m_defaults->setData(m_hairlinesKey, on ? QByteArray("true") : QByteArray("false"));
+    emit thickensHairlinesChanged();
+    setStatusText(on ? PDFDrawingTexts::hairlinesOn() : PDFDrawingTexts::hairlinesOff());
+}
+
+// --- layers ----------------------------------------------------------------------
+
+PdfLayerList PDFViewerModel::layers() const {
+    return m_pdfView ? m_pdfView->layers() : PdfLayerList();
+}
+
+void PDFViewerModel::setLayerVisible(int index, bool visible) {
+    if (!m_pdfView || !m_pdfView->document())
+        return;
+    const PdfLayerList list = m_pdfView->layers();
+    if (index < 0 || index >= list.entries.size() || !list.entries[index].isToggleable())
+        return;
+    m_pdfView->setLayerSelected(index, visible);
+    const QString name = layerName(list.entries[index]);
+    setStatusText(visible ? PDFDrawingTexts::layerShown(name) : PDFDrawingTexts::layerHidden(name));
+}
+
+void PDFViewerModel::resetLayersToDefaults() {
+    if (!m_pdfView || !m_pdfView->document())
+        return;
+    m_pdfView->resetLayers();
+}
+
+// --- links -----------------------------------------------------------------------
+
+void PDFViewerModel::goBack() {
+    if (m_pdfView && m_pdfView->goBack())
+        setStatusText(PDFDrawingTexts::wentBack());
+}
+
+void PDFViewerModel::setLinkTargetText(const QString& text) {
+    if (text == m_linkTargetText)
+        return;
+    m_linkTargetText = text;
+    emit linkTargetTextChanged();
+}
+
+void PDFViewerModel::linkFollowed(const PdfLink& link, int outcome) {
+    using Outcome = BlueprintPDFView::LinkOutcome;
+    switch (Outcome(outcome)) {
+    case Outcome::MovedToPage:
+        setErrorText(QString());
+        setStatusText(PDFDrawingTexts::wentToPage(link.targetPage + 1));
+        return;
+    case Outcome::OpenedAddress:
+        setErrorText(QString());
+        setStatusText(PDFDrawingTexts::openedAddress(shownAddress(link.uri)));
+        return;
+    case Outcome::AddressNotOpened: {
+        const QString text = PDFDrawingTexts::addressNotOpened(shownAddress(link.uri));
+        setErrorText(text);
+        setStatusText(text);
+        break;
+    }
+    case Outcome::Blocked:
+        setErrorText(PDFDrawingTexts::linkBlocked());
+        setStatusText(PDFDrawingTexts::linkBlocked());
+        break;
+    case Outcome::Broken:
+        setErrorText(PDFDrawingTexts::linkBroken());
+        setStatusText(PDFDrawingTexts::linkBroken());
+        break;
+    }
+    if (m_services.alert)
+        m_services.alert->beep();
+}
+
+// --- the drawing view --------------------------------------------------------------
+
+void PDFViewerModel::observeDrawingView() {
+    stopObservingDrawingView();
+    BlueprintPDFView* view = m_pdfView;
+    if (!view)
+        return;
+    view->setMinimumLineWidth(screenMinimumLineWidth());
+    m_drawingViewObservers << connect(view, &PdfView::layersChanged, this, &PDFViewerModel::layersChanged);
+    m_drawingViewObservers << connect(view, &PdfView::documentChanged, this, [this] {
+        setLinkTargetText(QString());
+        emit layersChanged();
+        emit canGoBackChanged();
+    });
+    m_drawingViewObservers << connect(view, &BlueprintPDFView::canGoBackChanged, this,
+                                      &PDFViewerModel::canGoBackChanged);
+    m_drawingViewObservers << connect(view, &BlueprintPDFView::linkFollowed, this,
+                                      [this](const PdfLink& link, BlueprintPDFView::LinkOutcome outcome) {
+                                          linkFollowed(link, int(outcome));
+                                      });
+    m_drawingViewObservers << connect(view, &BlueprintPDFView::linkHovered, this,
+                                      [this](const std::optional<PdfLink>& link) {
+                                          if (!link) {
+                                              setLinkTargetText(QString());
+                                              return;
+                                          }
+                                          switch (link->kind) {
+                                          case PdfLink::Kind::Page:
+                                              setLinkTargetText(PDFDrawingTexts::linkToPage(link->targetPage + 1));
+                                              break;
+                                          case PdfLink::Kind::Web:
+                                              setLinkTargetText(
+                                                  PDFDrawingTexts::linkToAddress(shownAddress(link->uri)));
+                                              break;
+                                          case PdfLink::Kind::Blocked:
+                                              setLinkTargetText(
+                                                  PDFDrawingTexts::linkNotFollowed(shownAddress(link->uri)));
+                                              break;
+                                          case PdfLink::Kind::Broken:
+                                              setLinkTargetText(PDFDrawingTexts::linkLeadsNowhere());
+                                              break;
+                                          }
+                                      });
+    setLinkTargetText(QString());
+    emit layersChanged();
+    emit canGoBackChanged();
+}
+
+void PDFViewerModel::stopObservingDrawingView() {
+    for (const QMetaObject::Connection& connection : m_drawingViewObservers)
+        disconnect(connection);
+    m_drawingViewObservers.clear();
+}

@@ -1,0 +1,116 @@
+#include "platform/pdf/MupdfLinks.h"
+
+#include "platform/pdf/MupdfEngine.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+// Plain C-style code on purpose (see MupdfEngine.cpp).
+
+namespace mupdf_glue {
+
+void freeRawLinks(RawLink* links, int count) {
+    if (!links)
+        return;
+    for (int i = 0; i < count; ++i)
+        free(links[i].uri);
+    free(links);
+}
+
+// Resolves an internal address ("#page=…", "#nameddest=…") into a page of
+// this document and a point in its page space. Throws on engine errors.
+static void resolveInternal(fz_context* ctx, fz_document* doc, const char* uri, RawLink* link) {
+    link->targetPage = -1;
+    link->hasTargetPoint = 0;
+    fz_link_dest dest = fz_resolve_link_dest(ctx, doc, uri);
+    if (dest.loc.chapter != 0 && dest.loc.page >= 0)
+        dest.loc.page = fz_page_number_from_location(ctx, doc, dest.loc);
+    const int pages = fz_count_pages(ctx, doc);
+    if (dest.loc.page < 0 || dest.loc.page >= pages)
+        return;
+    link->targetPage = dest.loc.page;
+    const int hasX = isfinite(dest.x);
+    const int hasY = isfinite(dest.y);
+    if (!hasX && !hasY)
+        return;
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (!pdoc)
+        return;
+    const fz_matrix toPage = pageObjectDisplayToPageSpace(ctx, pdf_lookup_page_obj(ctx, pdoc, link->targetPage));
+    const fz_point p = fz_transform_point(fz_make_point(hasX ? dest.x : 0, hasY ? dest.y : 0), toPage);
+    if (!isfinite(p.x) || !isfinite(p.y))
+        return;
+    link->targetPoint = fz_make_point(hasX ? p.x : 0, hasY ? p.y : 0);
+    link->hasTargetPoint = 1;
+}
+
+// resolveInternal, with a destination that cannot be read leading nowhere.
+static void resolveOrMarkBroken(fz_context* ctx, fz_document* doc, const char* uri, RawLink* link) {
+    fz_try(ctx) {
+        resolveInternal(ctx, doc, uri, link);
+    }
+    fz_catch(ctx) {
+        link->targetPage = -1;
+        link->hasTargetPoint = 0;
+    }
+}
+
+int loadLinks(fz_context* ctx, fz_document* doc, int index, int maxLinks, RawLink** out, int* count) {
+    fz_page* page = NULL;
+    fz_link* links = NULL;
+    RawLink* raw = NULL;
+    int n = 0;
+    int ok = 1;
+    *out = NULL;
+    *count = 0;
+    fz_var(page);
+    fz_var(links);
+    fz_var(raw);
+    fz_var(n);
+    fz_var(ok);
+    fz_try(ctx) {
+        page = fz_load_page(ctx, doc, index);
+        links = fz_load_links(ctx, page);
+        int total = 0;
+        for (fz_link* l = links; l && total < maxLinks; l = l->next)
+            ++total;
+        raw = (RawLink*)calloc((size_t)(total > 0 ? total : 1), sizeof(RawLink));
+        if (!raw)
+            fz_throw(ctx, FZ_ERROR_MEMORY, "no memory for links");
+        pdf_page* ppage = pdf_page_from_fz_page(ctx, page);
+        const fz_matrix toPage = ppage ? pageObjectDisplayToPageSpace(ctx, ppage->obj) : fz_identity;
+        for (fz_link* l = links; l && n < total; l = l->next) {
+            if (!l->uri || !l->uri[0])
+                continue;
+            RawLink* link = &raw[n];
+            link->rect = fz_transform_rect(l->rect, toPage);
+            link->uri = strdup(l->uri);
+            if (!link->uri)
+                fz_throw(ctx, FZ_ERROR_MEMORY, "no memory for links");
+            ++n;
+            if (fz_is_external_link(ctx, l->uri)) {
+                link->kind = RawLinkExternal;
+            } else {
+                link->kind = RawLinkInternal;
+                resolveOrMarkBroken(ctx, doc, l->uri, link);
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_drop_link(ctx, links);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    if (!ok) {
+        freeRawLinks(raw, n);
+        return 0;
+    }
+    *out = raw;
+    *count = n;
+    return 1;
+}
+
+} // namespace mupdf_glue

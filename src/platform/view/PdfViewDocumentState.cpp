@@ -1,0 +1,126 @@
+// PdfView's share of the document's content state: the minimum line width
+// the pages are drawn with, the layer state, and the links of the pages.
+// Everything that touches the engine runs on the document state worker.
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/view/DocumentStateWorker.h"
+#include "platform/view/PdfView.h"
+#include "platform/view/RenderScheduler.h"
+
+#include <QPointer>
+#include <cmath>
+
+namespace {
+// Pages whose links are kept; beyond it the cache starts again (links are
+// read again, off the main thread, when needed).
+constexpr int kMaximumLinkPages = 64;
+} // namespace
+
+void PdfView::setMinimumLineWidth(double devicePixels) {
+    const double width = std::isfinite(devicePixels) && devicePixels > 0 ? devicePixels : 0.0;
+    if (TileKey::lineWidthKeyFor(width) == TileKey::lineWidthKeyFor(m_minimumLineWidth))
+        return;
+    m_minimumLineWidth = width;
+    viewport()->update();
+    scheduleRenderUpdate();
+    emit renderSettingsChanged();
+}
+
+PdfLayerList PdfView::layers() const {
+    return m_document ? m_document->layers() : PdfLayerList();
+}
+
+void PdfView::resetDocumentState() {
+    m_contentRevision = m_document ? m_document->contentRevision() : 0;
+    m_links.clear();
+    m_linksPending.clear();
+}
+
+void PdfView::adoptContentRevision() {
+    if (!m_document)
+        return;
+    const quint64 revision = m_document->contentRevision();
+    if (revision != m_contentRevision) {
+        m_contentRevision = revision;
+        m_scheduler->contentChanged();
+        viewport()->update();
+        scheduleRenderUpdate();
+        emit renderSettingsChanged();
+    }
+    emit layersChanged();
+}
+
+void PdfView::setLayerSelected(int index, bool selected) {
+    if (!m_document)
+        return;
+    const std::shared_ptr<PdfDocument> document = m_document;
+    QPointer<PdfView> self(this);
+    m_stateWorker->run<bool>([document, index, selected] { return document->setLayerSelected(index, selected); },
+                             [self, document](bool) {
+                                 if (self && self->m_document == document)
+                                     self->adoptContentRevision();
+                             });
+}
+
+void PdfView::resetLayers() {
+    if (!m_document)
+        return;
+    const std::shared_ptr<PdfDocument> document = m_document;
+    QPointer<PdfView> self(this);
+    m_stateWorker->run<bool>([document] { return document->resetLayers(); },
+                             [self, document](bool) {
+                                 if (self && self->m_document == document)
+                                     self->adoptContentRevision();
+                             });
+}
+
+const QList<PdfLink>* PdfView::links(int page) {
+    if (!m_document || page < 0 || page >= m_document->pageCount())
+        return nullptr;
+    const auto found = m_links.constFind(page);
+    if (found != m_links.constEnd())
+        return &found.value();
+    requestLinks(page, page);
+    return nullptr;
+}
+
+std::optional<PdfLink> PdfView::linkAt(const QPointF& point) const {
+    const PdfPage* page = pageForPoint(point);
+    if (!page)
+        return std::nullopt;
+    const auto found = m_links.constFind(page->index());
+    if (found == m_links.constEnd())
+        return std::nullopt;
+    const QRectF probe = convertRectToPage(QRectF(point, QSizeF(0, 0)), page);
+    const QPointF inPage = probe.topLeft();
+    // The last one drawn is on top.
+    for (auto it = found->crbegin(); it != found->crend(); ++it) {
+        if (it->rect.contains(inPage))
+            return *it;
+    }
+    return std::nullopt;
+}
+
+void PdfView::requestLinks(int first, int last) {
+    if (!m_document || first < 0)
+        return;
+    last = std::min(last, m_document->pageCount() - 1);
+    for (int page = first; page <= last; ++page) {
+        if (m_links.contains(page) || m_linksPending.contains(page))
+            continue;
+        if (m_links.size() + m_linksPending.size() >= kMaximumLinkPages)
+            m_links.clear();
+        m_linksPending.insert(page);
+        const std::shared_ptr<PdfDocument> document = m_document;
+        QPointer<PdfView> self(this);
+        m_stateWorker->run<QList<PdfLink>>([document, page] { return document->links(page); },
+                                           [self, document, page](QList<PdfLink> links) {
+                                               if (!self || self->m_document != document)
+                                                   return;
+                                               self->m_linksPending.remove(page);
+                                               self->m_links.insert(page, std::move(links));
+                                               emit self->linksLoaded(page);
+                                           });
+    }
+}

@@ -1,0 +1,282 @@
+#include "EventLoopPauseMeter.h"
+#include "PdfFixtures.h"
+#include "ViewerTestSupport.h"
+#include "app/PDFApplication.h"
+#include "app/PrintCommand.h"
+#include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "platform/PlatformWindow.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// A print dialog answered by the test: print to `path` as a PDF at 150 dpi
+// with the given range.
+struct DialogAnswer {
+    bool accept = true;
+    QString path;
+    QPrinter::PrintRange range = QPrinter::AllPages;
+    int from = 0, to = 0;
+    int calls = 0;
+};
+
+struct Recorder {
+    QStringList errors, information;
+};
+
+PrintCommand::Services services(DialogAnswer& answer, Recorder& recorder, QStringList printers = {"office"}) {
+    PrintCommand::Services s;
+    s.runDialog = [&answer](QPrinter& printer, int, PrintCommand::Choices&, QWidget*) {
+        ++answer.calls;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(answer.path);
+        printer.setResolution(150);
+        printer.setPrintRange(answer.range);
+        if (answer.range == QPrinter::PageRange)
+            printer.setFromTo(answer.from, answer.to);
+        return answer.accept;
+    };
+    s.printerNames = [printers] { return printers; };
+    s.presentError = [&recorder](QWidget*, const QString& m) { recorder.errors.append(m); };
+    s.presentInformation = [&recorder](QWidget*, const QString& m) { recorder.information.append(m); };
+    return s;
+}
+
+// Waits for the command's run to end while measuring the event loop.
+bool waitForRun(PrintCommand& command, EventLoopPauseMeter* meter = nullptr) {
+    QSignalSpy finished(&command, &PrintCommand::printFinished);
+    EventLoopPauseMeter local;
+    if (!meter)
+        meter = &local;
+    meter->start();
+    const bool ok = finished.count() > 0 || finished.wait(120000);
+    meter->stop();
+    return ok;
+}
+
+} // namespace
+
+class TestPrintCommand : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ViewerHarness> harness;
+    QString threePages;
+
+private slots:
+    void init() {
+        harness = std::make_unique<ViewerHarness>();
+        threePages = harness->file("three.pdf");
+        QVERIFY(PdfFixtures::writeTextPages(threePages, 3, PdfFixtures::kA4));
+    }
+    void cleanup() { harness.reset(); }
+
+    void pagesFor_data() {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QList<int>>("pages");
+        const int first = QPrinter::FirstPageFirst, last = QPrinter::LastPageFirst;
+        QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0 << first << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("current") << int(QPrinter::CurrentPage) << 0 << 0 << first << QList<int>{2};
+        QTest::newRow("range") << int(QPrinter::PageRange) << 2 << 4 << first << QList<int>{1, 2, 3};
+        QTest::newRow("range past the end") << int(QPrinter::PageRange) << 4 << 9 << first << QList<int>{3, 4};
+        QTest::newRow("range 0-0 is all") << int(QPrinter::PageRange) << 0 << 0 << first
+                                          << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("range beyond the document") << int(QPrinter::PageRange) << 7 << 9 << first << QList<int>{};
+        QTest::newRow("last page first") << int(QPrinter::PageRange) << 1 << 3 << last << QList<int>{2, 1, 0};
+    }
+    void pagesFor() {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, order);
+        QFETCH(QList<int>, pages);
+        QCOMPARE(PrintCommand::pagesFor(QPrinter::PrintRange(range), from, to, 2, 5, QPrinter::PageOrder(order)),
+                 pages);
+    }
+
+    void commandFollowsTheDocument() {
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        DialogAnswer answer;
+        answer.path = harness->file("out.pdf");
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder));
+        QAction action;
+        command->bind(&action);
+        QVERIFY(!action.isEnabled());
+        command->print(); // nothing without a document
+        QCOMPARE(answer.calls, 0);
+
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        QTRY_VERIFY(action.isEnabled());
+        action.trigger();
+        QCOMPARE(answer.calls, 1);
+        QVERIFY(command->isPrinting());
+        QVERIFY(!action.isEnabled()); // one run at a time
+        QVERIFY(waitForRun(*command));
+        QVERIFY(action.isEnabled());
+
+        model->closeDocument();
+        QTRY_VERIFY(!action.isEnabled());
+    }
+
+    void printsTheChosenPages_data() {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("expectedPages");
+        QTest::newRow("all") << int(QPrinter::AllPages) << 0 << 0 << 3;
+        QTest::newRow("range 2-3") << int(QPrinter::PageRange) << 2 << 3 << 2;
+        QTest::newRow("current") << int(QPrinter::CurrentPage) << 0 << 0 << 1;
+    }
+    void printsTheChosenPages() {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, expectedPages);
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        DialogAnswer answer;
+        answer.path = harness->file("out.pdf");
+        answer.range = QPrinter::PrintRange(range);
+        answer.from = from;
+        answer.to = to;
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder));
+        const QUrl shown = model->fileURL();
+
+        // The real window already draws Chinese text; here the first dialog
+        // would otherwise pay for loading the CJK font while being measured.
+        {
+            QProgressDialog warm(QStringLiteral("正在打印“三”…"), QStringLiteral("取消"), 0, 3, window.get());
+            warm.show();
+            QTest::qWait(100);
+        }
+        command->print();
+        QVERIFY(command->progressDialog());
+        QCOMPARE(command->progressDialog()->objectName(), QStringLiteral("pdf-print-progress"));
+        EventLoopPauseMeter meter;
+        QVERIFY(waitForRun(*command, &meter));
+        // The UI thread works at most 50 ms between two turns and never waits
+        // for the print worker (a wait would show as a long wall-clock gap).
+        QVERIFY2(meter.longestCpu() < 50 && meter.longestWall() < 250,
+                 qPrintable(QStringLiteral("event loop paused %1 ms (%2 ms of its own work)")
+                                .arg(meter.longestWall())
+                                .arg(meter.longestCpu())));
+        QVERIFY(recorder.errors.isEmpty());
+        QVERIFY(!command->progressDialog());
+        const auto printed = PdfDocument::load(harness->engine, answer.path).document;
+        QVERIFY(printed);
+        QCOMPARE(printed->pageCount(), expectedPages);
+        QCOMPARE(model->fileURL(), shown); // the document is only read
+    }
+
+    void cancelledDialogPrintsNothing() {
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        DialogAnswer answer;
+        answer.accept = false;
+        answer.path = harness->file("never.pdf");
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder));
+        command->print();
+        QCOMPARE(answer.calls, 1);
+        QVERIFY(!command->isPrinting());
+        QVERIFY(!command->progressDialog());
+        QVERIFY(recorder.errors.isEmpty());
+        QVERIFY(!QFile::exists(answer.path));
+        QVERIFY(command->canPrint());
+    }
+
+    void missingPrinterIsToldAndPrintingToAFileStillWorks() {
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        DialogAnswer answer;
+        answer.path = harness->file("to-file.pdf");
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder, {}));
+        command->print();
+        QCOMPARE(recorder.information, QStringList{PrintCommand::noPrinterMessage});
+        QCOMPARE(answer.calls, 1);
+        QVERIFY(waitForRun(*command));
+        QVERIFY(QFile::exists(answer.path));
+    }
+
+    void failingPrinterIsToldAndTheDocumentStays() {
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        DialogAnswer answer;
+        answer.path = harness->file("no/such/folder/out.pdf");
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder));
+        const QUrl shown = model->fileURL();
+        const int page = model->pageIndex();
+        command->print();
+        QVERIFY(waitForRun(*command));
+        QCOMPARE(recorder.errors, QStringList{QStringLiteral("打印失败：打印机无法开始打印。")});
+        QCOMPARE(model->fileURL(), shown);
+        QCOMPARE(model->pageIndex(), page);
+        QVERIFY(command->canPrint());
+    }
+
+    void cancelInTheProgressDialog() {
+        const QString heavy = harness->file("heavy.pdf");
+        QVERIFY(PdfFixtures::writeManyPages(heavy, 40, PdfFixtures::kA0Landscape));
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, heavy));
+        DialogAnswer answer;
+        answer.path = harness->file("cancelled.pdf");
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder));
+        QSignalSpy finished(command, &PrintCommand::printFinished);
+        command->print();
+        QVERIFY(command->progressDialog());
+        auto* cancel = command->progressDialog()->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        cancel->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+        const auto outcome = finished.at(0).at(0).value<PdfPrintOutcome>();
+        QCOMPARE(int(outcome.status), int(PdfPrintOutcome::Status::Cancelled));
+        QVERIFY(outcome.sheetsPrinted < 40);
+        QVERIFY(recorder.errors.isEmpty());
+        QVERIFY(!QFile::exists(answer.path));
+    }
+
+    // The shell's menu carries the command: "文件 › 打印…" with Ctrl+P, enabled
+    // exactly while the window shows a document.
+    void menuItemOfTheReaderWindow() {
+        PDFApplication::Services s;
+        s.presentError = [](QWidget*, const QString&) {};
+        s.presentInformation = [](QWidget*, const QString&) {};
+        PDFApplication app(harness->engine, QStringLiteral("org.example.hotkey"), QStringLiteral("0.1.0"), s);
+        app.applicationWillFinishLaunching();
+        app.present();
+        QCOMPARE(int(app.readers().size()), 1);
+        PlatformWindow* window = app.readers().front().first;
+        auto* item = window->menuWidget()->findChild<QAction*>(QStringLiteral("pdf-menu-print"));
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("打印…"));
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QVERIFY(!item->isEnabled());
+        app.present(QUrl::fromLocalFile(threePages));
+        QTRY_VERIFY(item->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestPrintCommand)
+#include "tst_print_command.moc"
