@@ -9,6 +9,7 @@
 #include "feature/ui/PDFViewerToolbar.h"
 #include "feature/viewer/BlueprintPDFView.h"
 
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest>
