@@ -3,7 +3,10 @@
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
 #include "app/PrintCommand.h"
+#include "app/ReaderShortcutDispatcher.h"
+#include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
@@ -192,6 +195,8 @@ void PDFApplication::present(const QUrl& requested) {
         return;
     PlatformWindow* window = facade->showWindow(location);
     installMenu(window, facade.get());
+    // The window's keys: the configured shortcuts and the fixed keys it advertises.
+    new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());
     m_readers.emplace_back(window, std::move(facade));
     m_lastPresented = window;
 }
@@ -261,7 +266,9 @@ void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade*
             (new PrintCommand(model, window))->bind(item);
         };
     }
-    window->setMenuBar(ApplicationMenu::makeMenuBar(window, actions));
+    QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
+    ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);
+    window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }
 

@@ -17,6 +17,7 @@
 
 class ApplicationUpdater;
 class FolvixPDFFeatureFacade;
+class PDFViewerModel;
 class NotificationCenter;
 class PlatformWindow;
 class PreferenceSuite;
@@ -25,7 +26,9 @@ class QWidget;
 // The application shell: keeps one viewer facade per reader window, routes
 // documents and the settings link to readers, shows the shortcut settings
 // window, closes documents when windows close or the application ends, and
-// starts the update checker. Every facade is configured as the stable channel
+// starts the update checker. As the host it binds the keys each reader window
+// advertises (its configured shortcuts, Ctrl+F, Ctrl+Shift+W; see
+// ReaderShortcutDispatcher); the menu keys stay the menu's. Every facade is configured as the stable channel
 // of the host whose bundle identifier names the preference suite
 // ("{bundle id}.feature.folvix-pdf").
 //
@@ -92,8 +95,8 @@ public:
 
 private:
     void windowWillClose(PlatformWindow* window);
-    // The menu bar of `window`; `reader` (if any) is the facade whose document
-    // the window shows, for the print command.
+    // Gives `window` its menu bar; `reader` (if any) is the facade whose
+    // document the window shows: the "视图" and print commands act on it.
     void installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader = nullptr);
     QWidget* activeWindow() const;
     QUrl configuredUpdateFeed();

@@ -13,8 +13,13 @@ void LiveRegionAccessibilityAnnouncer::announce(const QString& message, int prio
     QWidget* region = m_liveRegion;
     if (!region) {
         QWidget* window = QApplication::activeWindow();
+        if (!window && m_home)
+            window = m_home->window();
+        if (!window)
+            window = m_lastWindow;
         if (!window)
             return;
+        m_lastWindow = window;
         region = window->findChild<QLabel*>(QString::fromLatin1(liveRegionName), Qt::FindDirectChildrenOnly);
         if (!region) {
             // A one-pixel label at the window's corner: present for the

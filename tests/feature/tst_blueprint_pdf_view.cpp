@@ -52,6 +52,10 @@ private slots:
     void pinchWithoutDocumentDoesNothing();
     void primaryDragPansAndStopsAtEdges();
     void secondaryDragDoesNotPan();
+    void touchpadWheelScrollsUnlessAlt_data();
+    void touchpadWheelScrollsUnlessAlt();
+    void panEndsWhenTheReleaseCannotCome_data();
+    void panEndsWhenTheReleaseCannotCome();
     void backgroundFollowsPalette();
 
 private:
@@ -315,6 +319,131 @@ void TstBlueprintPdfView::secondaryDragDoesNotPan() {
     sendMouse(port, QEvent::MouseMove, QPointF(200, 200), Qt::NoButton, Qt::RightButton);
     sendMouse(port, QEvent::MouseButtonRelease, QPointF(200, 200), Qt::RightButton, Qt::NoButton);
     QCOMPARE(clip->bounds().topLeft(), start);
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// Wheel events enter at the window, as the X11 plugin hands them over, with
+// the device it names, and find their widget the usual way: a libinput
+// touchpad scroll carries angle deltas only, no pixel delta and no phase.
+void TstBlueprintPdfView::touchpadWheelScrollsUnlessAlt_data() {
+    QTest::addColumn<bool>("touchpad");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::addColumn<bool>("alt");
+    QTest::addColumn<double>("expected"); // scale after the event, from 1.0; 1.0 = scrolled instead
+    // 24 angle units are 3 pixels (120 units = 15 pixels) at the precise gain 0.003.
+    QTest::newRow("touchpad, angle only: scrolls") << true << int(Qt::NoScrollPhase) << QPoint(0, -24)
+                                                   << QPoint() << false << 1.0;
+    QTest::newRow("touchpad, angle only, Alt: precise zoom")
+        << true << int(Qt::NoScrollPhase) << QPoint(0, 24) << QPoint() << true << std::exp(3 * 0.003);
+    QTest::newRow("touchpad, a whole notch's worth, Alt: precise zoom")
+        << true << int(Qt::NoScrollPhase) << QPoint(0, -120) << QPoint() << true << std::exp(-15 * 0.003);
+    QTest::newRow("touchpad with pixels: scrolls")
+        << true << int(Qt::ScrollUpdate) << QPoint(0, -24) << QPoint(0, -5) << false << 1.0;
+    QTest::newRow("touchpad with pixels, Alt: zooms by the pixels")
+        << true << int(Qt::ScrollUpdate) << QPoint(0, 24) << QPoint(0, 5) << true << std::exp(5 * 0.003);
+    QTest::newRow("a scroll phase alone: scrolls")
+        << false << int(Qt::ScrollUpdate) << QPoint(0, -24) << QPoint() << false << 1.0;
+    QTest::newRow("mouse wheel: zooms by lines")
+        << false << int(Qt::NoScrollPhase) << QPoint(0, 120) << QPoint() << false << std::exp(0.045);
+    QTest::newRow("mouse wheel with Alt: zooms by lines")
+        << false << int(Qt::NoScrollPhase) << QPoint(0, -120) << QPoint() << true << std::exp(-0.045);
+}
+
+void TstBlueprintPdfView::touchpadWheelScrollsUnlessAlt() {
+    QFETCH(bool, touchpad);
+    QFETCH(int, phase);
+    QFETCH(QPoint, angle);
+    QFETCH(QPoint, pixel);
+    QFETCH(bool, alt);
+    QFETCH(double, expected);
+    static QPointingDevice* touchpadDevice = [] {
+        return new QPointingDevice(QStringLiteral("test touchpad"), 4711, QInputDevice::DeviceType::TouchPad,
+                                   QPointingDevice::PointerType::Finger,
+                                   QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0);
+    }();
+    const QPointingDevice* device = touchpad ? touchpadDevice : QPointingDevice::primaryPointingDevice();
+    QCOMPARE(device->type(),
+             touchpad ? QInputDevice::DeviceType::TouchPad : QInputDevice::DeviceType::Mouse);
+
+    ViewerWindow w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.view->setDocument(loadPages(5));
+    w.view->setAutoScales(false);
+    w.view->setScaleFactor(1.0);
+    w.view->scrollView()->contentView()->scrollToPoint(QPointF(0, 900));
+    const int scrolledFrom = w.view->verticalScrollBar()->value();
+
+    QWindow* window = w.window.windowHandle();
+    const QPointF local = w.view->viewport()->mapTo(&w.window, QPointF(200, 200));
+    QWheelEvent wheel(local, window->mapToGlobal(local), pixel, angle, Qt::NoButton,
+                      alt ? Qt::AltModifier : Qt::NoModifier, Qt::ScrollPhase(phase), false,
+                      Qt::MouseEventNotSynthesized, device);
+    QApplication::sendEvent(window, &wheel);
+
+    QVERIFY2(qAbs(w.view->scaleFactor() - expected) < 1e-12,
+             qPrintable(QString::number(w.view->scaleFactor(), 'g', 15)));
+    if (expected == 1.0)
+        QVERIFY2(w.view->verticalScrollBar()->value() > scrolledFrom, "the drawing scrolled down");
+}
+
+// The closed hand is app-wide: whichever way a drag ends without its release
+// reaching the view, the cursor is restored and the pan is over.
+void TstBlueprintPdfView::panEndsWhenTheReleaseCannotCome_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("view hidden") << QStringLiteral("hide");
+    QTest::newRow("window hidden") << QStringLiteral("hide window");
+    QTest::newRow("window deactivated") << QStringLiteral("deactivate");
+    QTest::newRow("another window activated") << QStringLiteral("activate other");
+    QTest::newRow("grab lost") << QStringLiteral("ungrab");
+    QTest::newRow("a popup takes focus") << QStringLiteral("popup");
+    QTest::newRow("a move without the button") << QStringLiteral("move");
+}
+
+void TstBlueprintPdfView::panEndsWhenTheReleaseCannotCome() {
+    QFETCH(QString, how);
+    ViewerWindow w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.window.activateWindow();
+    QTRY_VERIFY(w.window.isActiveWindow());
+    w.view->setDocument(loadPages(5));
+    w.view->setAutoScales(false);
+    w.view->setScaleFactor(2.0);
+    QWidget* port = w.view->viewport();
+    sendMouse(port, QEvent::MouseButtonPress, QPointF(300, 300), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(port, QEvent::MouseMove, QPointF(280, 280), Qt::NoButton, Qt::LeftButton);
+    QVERIFY(w.view->isPanning());
+    QVERIFY(QGuiApplication::overrideCursor());
+
+    QWidget other;
+    if (how == QLatin1String("hide")) {
+        w.view->hide();
+    } else if (how == QLatin1String("hide window")) {
+        w.window.hide();
+    } else if (how == QLatin1String("deactivate")) {
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(w.view, &deactivate);
+    } else if (how == QLatin1String("activate other")) {
+        other.resize(200, 200);
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+    } else if (how == QLatin1String("ungrab")) {
+        QEvent ungrab(QEvent::UngrabMouse);
+        QApplication::sendEvent(port, &ungrab);
+    } else if (how == QLatin1String("popup")) {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::PopupFocusReason);
+        QApplication::sendEvent(w.view, &focusOut);
+    } else {
+        sendMouse(port, QEvent::MouseMove, QPointF(250, 250), Qt::NoButton, Qt::NoButton);
+    }
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!w.view->isPanning());
+    // A later move with the button held does not pan again without a new press.
+    const QPointF origin = w.view->scrollView()->contentView()->bounds().topLeft();
+    sendMouse(port, QEvent::MouseMove, QPointF(200, 200), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(w.view->scrollView()->contentView()->bounds().topLeft(), origin);
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 

@@ -115,6 +115,16 @@ private slots:
             << sc("3", 12) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
         QTest::newRow("shift command backtick")
             << sc("`", 12) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
+        QTest::newRow("menu key: open") << sc("o", 8) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
+        QTest::newRow("menu key: settings")
+            << sc(",", 8) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
+        QTest::newRow("menu key: reload")
+            << sc("r", 8) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
+        QTest::newRow("menu key: print") << sc("p", 8) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
+        QTest::newRow("menu key typed upper-case: reload")
+            << sc("R", 8) << int(A::zoomIn) << std::optional<Error>(Error::reserved);
+        QTest::newRow("shift command r free") << sc("r", 12) << int(A::zoomIn) << none;
+        QTest::newRow("option r free") << sc("r", 2) << int(A::zoomIn) << none;
         QTest::newRow("command option shift 3 free") << sc("3", 14) << int(A::zoomIn) << none;
         QTest::newRow("option space free") << sc(" ", 2) << int(A::zoomIn) << none;
         QTest::newRow("control command h free") << sc("h", 9) << int(A::zoomIn) << none;
@@ -204,6 +214,10 @@ private slots:
             << Overrides{{"zoomOut", sc("q", 2)}, {"nextPage", sc("q", 2)}}
             << Overrides{{"nextPage", sc("q", 2)}, {"zoomOut", u}};
         QTest::newRow("reserved dropped") << Overrides{{"fitPage", sc("q", 8)}} << Overrides{};
+        QTest::newRow("reload menu key dropped") << Overrides{{"zoomIn", sc("r", 8)}} << Overrides{};
+        QTest::newRow("print menu key dropped")
+            << Overrides{{"zoomOut", sc("p", 8)}, {"nextPage", sc("p", 12)}}
+            << Overrides{{"nextPage", sc("p", 12)}};
         QTest::newRow("unknown identifier dropped") << Overrides{{"print", sc("p", 8)}} << Overrides{};
         QTest::newRow("default dropped") << Overrides{{"zoomIn", sc("=", 2)}} << Overrides{};
         QTest::newRow("upper-case default dropped")

@@ -4,6 +4,7 @@
 #include "feature/shortcuts/PDFViewerAccessibilityAnnouncer.h"
 #include "feature/ui/PDFPalette.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -67,6 +68,56 @@ private slots:
         QCOMPARE(f.button->accessibilityValue(), QStringLiteral("⌥="));
         QVERIFY(f.button->font().fixedPitch());
         QCOMPARE(f.button->font().weight(), QFont::DemiBold);
+    }
+
+    // What a screen reader gets over the bridge: the command as the name, the
+    // current combination before the help in the description, the recording
+    // state while recording; Press starts recording; every change is an event.
+    void accessibleInterfaceCarriesTheValue() {
+        QList<QAccessible::Event> events;
+        static QList<QAccessible::Event>* sink = nullptr;
+        sink = &events;
+        const bool wasActive = QAccessible::isActive();
+        QAccessible::setActive(true);
+        const auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (sink && event->object() && event->object()->inherits("PDFShortcutRecorderButton"))
+                sink->append(event->type());
+        });
+        {
+            RecorderFixture f;
+            QVERIFY(QTest::qWaitForWindowActive(&f.window));
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(f.button);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), QAccessible::Button);
+            const QString help = QStringLiteral("点击后按新的组合键，按 Esc 取消");
+            QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("放大快捷键"));
+            QCOMPARE(iface->text(QAccessible::Description), f.button->accessibilityValue() + QStringLiteral("，") + help);
+            QCOMPARE(iface->text(QAccessible::Value), f.button->accessibilityValue());
+            QVERIFY(iface->actionInterface());
+            QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+            events.clear();
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QVERIFY(f.button->isRecordingShortcut());
+            QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("正在录制，按 Esc 取消"));
+            QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("正在录制，按 Esc 取消"));
+            QVERIFY(events.contains(QAccessible::DescriptionChanged));
+
+            events.clear();
+            f.press(Qt::Key_Escape, Qt::NoModifier);
+            QVERIFY(!f.button->isRecordingShortcut());
+            QCOMPARE(iface->text(QAccessible::Description), f.button->accessibilityValue() + QStringLiteral("，") + help);
+            QVERIFY(events.contains(QAccessible::DescriptionChanged));
+
+            // A new combination pushed by the owner is announced as a change too.
+            events.clear();
+            f.button->setDisplayText(QStringLiteral("Q"));
+            QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("Q"));
+            QVERIFY(events.contains(QAccessible::DescriptionChanged));
+        }
+        QAccessible::installUpdateHandler(previous);
+        QAccessible::setActive(wasActive);
+        sink = nullptr;
     }
 
     void clickStartsRecording() {

@@ -290,6 +290,11 @@ void TestViewerSearch::steppingWrapsAround() {
     model->selectPreviousSearchResult();
     QCOMPARE(model->searchResultLabel(), QStringLiteral("3 / 3"));
     QCOMPARE(model->pdfView()->currentSelection(), model->searchSelections()[2]);
+    // A selected hit is rung by the find indicator for a moment, then only highlighted.
+    QVERIFY(model->pdfView()->isShowingFindIndicator());
+    QVERIFY(!model->pdfView()->findIndicatorRect().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!model->pdfView()->isShowingFindIndicator(), 10000);
+    QCOMPARE(model->pdfView()->currentSelection(), model->searchSelections()[2]);
     model->selectNextSearchResult();
     QCOMPARE(model->searchResultLabel(), QStringLiteral("1 / 3"));
     QCOMPARE(model->pdfView()->currentSelection(), model->searchSelections()[0]);

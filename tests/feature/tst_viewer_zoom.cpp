@@ -23,6 +23,8 @@ private slots:
     void actualSize();
     void fit_data();
     void fit();
+    void fitFromAnyStart_data();
+    void fitFromAnyStart();
     void fitWithoutPageFails();
     void rotationBookkeeping();
     void rotationWithoutDocumentDoesNothing();
@@ -119,8 +121,12 @@ void TestViewerZoom::fit() {
     view->setAutoScales(false);
     view->setScaleFactor(1.0);
     const double before = view->scaleFactor();
+    QSignalSpy scaleChanges(view, &PdfView::scaleChanged);
 
     model->fitPage();
+    // Every pass that changes the scale emits once: the fit settles in one
+    // pass, or two when a scroll bar comes or goes.
+    QVERIFY2(scaleChanges.count() <= 2, qPrintable(QString::number(scaleChanges.count())));
     if (!fits) {
         QCOMPARE(model->statusText(), QStringLiteral("当前页面暂时无法完整适配"));
         QCOMPARE(view->scaleFactor(), before); // a fit that cannot start changes nothing
@@ -144,6 +150,80 @@ void TestViewerZoom::fit() {
     // The scale is truncated to nine decimals.
     const double nano = view->scaleFactor() * 1e9;
     QVERIFY(std::fabs(nano - std::round(nano)) < 1e-3);
+}
+
+// Page sizes (as shown, after any stored /Rotate) × view sizes, each fitted from
+// starting zooms across the whole range. The fit succeeds wherever the fitted
+// scale lies within 0.1…8.0 (above 8.0 the page is shown at 8.0), settles in at
+// most two passes and reaches the scale that page plus margins need.
+void TestViewerZoom::fitFromAnyStart_data() {
+    QTest::addColumn<QSizeF>("pageSize"); // as stored
+    QTest::addColumn<int>("rotate");      // stored /Rotate
+    QTest::addColumn<QSize>("viewSize");
+    struct Page {
+        const char* name;
+        QSizeF size;
+        int rotate;
+    };
+    const Page pages[] = {{"letter", PdfFixtures::kLetter, 0},
+                          {"A0 landscape", PdfFixtures::kA0Landscape, 0},
+                          {"A1 turned 90", QSizeF(1684, 2384), 90},
+                          {"tiny", QSizeF(20, 20), 0},
+                          {"huge", QSizeF(14400, 14400), 0}};
+    const QSize views[] = {{800, 600}, {1280, 800}, {900, 660}};
+    for (const Page& page : pages) {
+        for (const QSize& view : views) {
+            QTest::addRow("%s in %dx%d", page.name, view.width(), view.height())
+                << page.size << page.rotate << view;
+        }
+    }
+}
+
+void TestViewerZoom::fitFromAnyStart() {
+    QFETCH(QSizeF, pageSize);
+    QFETCH(int, rotate);
+    QFETCH(QSize, viewSize);
+    ViewerHarness h;
+    const QString path = h.file(QStringLiteral("sheet.pdf"));
+    QVERIFY(PdfFixtures::writeManyPages(path, 3, pageSize, rotate));
+    auto model = h.makeModel();
+    auto window = ViewerHarness::showView(*model, viewSize);
+    QVERIFY(ViewerHarness::openAndWait(*model, path));
+    model->goToPage(2);
+    BlueprintPDFView* view = model->pdfView();
+    PdfPage* page = view->document()->page(1);
+    const QSizeF shownSize = rotate % 180 ? pageSize.transposed() : pageSize;
+    const double margin = BlueprintPDFView::kPageBreakMargin;
+
+    for (double start : {0.1, 0.2, 0.25, 0.3, 0.45, 1.0, 2.0, 3.0, 4.0, 6.0, 8.0}) {
+        const QString context = QStringLiteral("from %1").arg(start);
+        view->setAutoScales(false);
+        view->setScaleFactor(start);
+        model->goToPage(2); // a small scale may have shown the whole column from page 1
+        QCOMPARE(view->currentPage(), page);
+        QSignalSpy scaleChanges(view, &PdfView::scaleChanged);
+        model->fitPage();
+
+        // What page plus margins need in the viewport the fit ended with.
+        const QSizeF port(view->viewport()->size());
+        const double needed = std::min(port.width() / (shownSize.width() + 2 * margin),
+                                       port.height() / (shownSize.height() + 2 * margin));
+        if (needed < BlueprintPDFView::kMinimumScale) {
+            QVERIFY2(model->statusText() == QStringLiteral("当前页面暂时无法完整适配"), qPrintable(context));
+            QCOMPARE(view->scaleFactor(), start);
+            continue;
+        }
+        QVERIFY2(model->statusText() == QStringLiteral("已适合页面"),
+                 qPrintable(context + QStringLiteral(" at %1").arg(view->scaleFactor())));
+        QVERIFY2(scaleChanges.count() <= 2,
+                 qPrintable(context + QStringLiteral(": %1 passes").arg(scaleChanges.count())));
+        const double expected = std::min(BlueprintPDFView::kMaximumScale, needed);
+        QVERIFY2(std::fabs(view->scaleFactor() - expected) < 1e-8,
+                 qPrintable(context + QStringLiteral(": %1, not %2").arg(view->scaleFactor()).arg(expected)));
+        const QRectF shown = view->convertRectFromPage(page->boundsForBox(view->displayBox()), page);
+        QVERIFY2(QRectF(QPointF(0, 0), port).adjusted(-0.5, -0.5, 0.5, 0.5).contains(shown), qPrintable(context));
+        QCOMPARE(model->zoomPercentage(), qRound(view->scaleFactor() * 100));
+    }
 }
 
 void TestViewerZoom::fitWithoutPageFails() {

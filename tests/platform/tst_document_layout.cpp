@@ -10,7 +10,7 @@ class TstDocumentLayout : public QObject {
 
 private slots:
     void continuousColumnWithMargins();
-    void marginsDoNotScaleButPagesDo();
+    void marginsScaleWithThePages();
     void withoutPageBreaksPagesTouch();
     void singlePageModeLaysOutOnePage_data();
     void singlePageModeLaysOutOnePage();
@@ -46,11 +46,18 @@ void TstDocumentLayout::continuousColumnWithMargins() {
     QVERIFY(layout.pageRect(-1).isEmpty());
 }
 
-void TstDocumentLayout::marginsDoNotScaleButPagesDo() {
-    const std::vector<QSizeF> sizes{{100, 200}};
+void TstDocumentLayout::marginsScaleWithThePages() {
+    // 12-point margins are 30 pixels at 250 % and 1.2 at 10 %: a page plus its
+    // margins keeps its proportions at every scale.
+    const std::vector<QSizeF> sizes{{100, 200}, {100, 200}};
     const DocumentLayout layout(sizes, options(PdfDisplayMode::SinglePageContinuous, 2.5));
-    QCOMPARE(layout.pageRect(0), QRectF(12, 12, 250, 500));
-    QCOMPARE(layout.canvasSize(), QSizeF(274, 524));
+    QCOMPARE(layout.effectiveMargins(), QMarginsF(30, 30, 30, 30));
+    QCOMPARE(layout.pageRect(0), QRectF(30, 30, 250, 500));
+    QCOMPARE(layout.pageRect(1), QRectF(30, 560 + 30, 250, 500));
+    QCOMPARE(layout.canvasSize(), QSizeF(310, 2 * 560));
+    const DocumentLayout small(sizes, options(PdfDisplayMode::SinglePageContinuous, 0.1));
+    QCOMPARE(small.pageRect(0).topLeft(), QPointF(1.2, 1.2));
+    QCOMPARE(small.canvasSize(), QSizeF(12.4, 2 * 22.4));
 }
 
 void TstDocumentLayout::withoutPageBreaksPagesTouch() {
@@ -119,7 +126,7 @@ void TstDocumentLayout::twentyThousandPagesLookupIsFast() {
     for (int i : {0, 1, 9999, 19999}) {
         const QRectF r = layout.pageRect(i);
         QCOMPARE(layout.pageAtOffset(r.center().y()), i);
-        QCOMPARE(layout.pageAtOffset(r.top() - 12), i);
+        QCOMPARE(layout.pageAtOffset(r.top() - layout.effectiveMargins().top()), i); // the cell's top
     }
 }
 

@@ -1,10 +1,12 @@
 #include "PdfFixtures.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/FindIndicator.h"
 #include "platform/view/PdfThumbnailView.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/TileCache.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -21,13 +23,14 @@ static std::optional<double> fittingScale(PdfView& view, PdfPage* page, const QM
     const QRectF p = documentView->convertRectFromView(
         view.convertRectFromPage(page->boundsForBox(view.displayBox()), page), &view);
     const QRectF v = documentView->convertRectFromView(clip->bounds(), clip);
-    const double neededWidth = insets.right() + (insets.left() + p.width());
-    const double neededHeight = insets.bottom() + (insets.top() + p.height());
+    // The insets are points, laid out at the current scale like the page.
+    const double s = view.scaleFactor();
+    const double neededWidth = s * insets.right() + (s * insets.left() + p.width());
+    const double neededHeight = s * insets.bottom() + (s * insets.top() + p.height());
     if (!std::isfinite(neededWidth) || !std::isfinite(neededHeight) || neededWidth <= 0 || neededHeight <= 0)
         return std::nullopt;
     if (!(v.width() > 0) || !(v.height() > 0))
         return std::nullopt;
-    const double s = view.scaleFactor();
     const double candidate = s * std::min(v.height() / neededHeight, v.width() / neededWidth);
     if (!std::isfinite(candidate) || candidate < view.minScaleFactor())
         return std::nullopt;
@@ -99,6 +102,10 @@ private slots:
     void highZoomUsesOnlyTiles();
     void standInWhileZooming();
     void selectionIsShownAndScrolledTo();
+    void findIndicatorRingsTheHitForASecond_data();
+    void findIndicatorRingsTheHitForASecond();
+    void keyboardNavigation_data();
+    void keyboardNavigation();
     void twentyThousandPages();
     void tilesOfPagesLeftBehindAreFreed();
     void thumbnailsRenderAndNavigate();
@@ -231,19 +238,20 @@ void TstPdfView::autoScalesFitsWidthOrWholePage() {
     QSignalSpy scaleSpy(view.get(), &PdfView::scaleChanged);
     view->setAutoScales(true);
     QCOMPARE(scaleSpy.count(), 1);
-    // Continuous: the page width plus the margins fills the viewport's width.
+    // Continuous: the page width plus the margins (24 points at the scale) fills the viewport's width.
+    auto margins = [&view] { return 24 * view->scaleFactor(); };
     const QRectF page = view->layout().pageRect(0);
-    QVERIFY(std::abs(page.width() + 24 - view->viewport()->width()) < 1.0);
+    QVERIFY(std::abs(page.width() + margins() - view->viewport()->width()) < 1.0);
     QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
     // It follows resizes.
     view->resize(900, 500);
-    QTRY_VERIFY(std::abs(view->layout().pageRect(0).width() + 24 - view->viewport()->width()) < 1.0);
+    QTRY_VERIFY(std::abs(view->layout().pageRect(0).width() + margins() - view->viewport()->width()) < 1.0);
     QVERIFY(scaleSpy.count() >= 2);
     // Single page: the whole page with its margins fits.
     view->setDisplayMode(PdfDisplayMode::SinglePage);
     const QRectF single = view->layout().pageRect(0);
-    QVERIFY(single.height() + 24 <= view->viewport()->height() + 0.5);
-    QVERIFY(std::abs(single.height() + 24 - view->viewport()->height()) < 1.0);
+    QVERIFY(single.height() + margins() <= view->viewport()->height() + 0.5);
+    QVERIFY(std::abs(single.height() + margins() - view->viewport()->height()) < 1.0);
     QCOMPARE(view->verticalScrollBar()->maximum(), 0);
     // Switching automatic scaling off keeps the scale.
     const double scale = view->scaleFactor();
@@ -419,6 +427,155 @@ void TstPdfView::selectionIsShownAndScrolledTo() {
     QVERIFY2(c.blue() < c.red() - 40, "highlight colour expected");
     view->setCurrentSelection(PdfSelection(), false);
     QVERIFY(view->currentSelection().isEmpty());
+}
+
+// A hit on a sheet at fit is a few pixels across: for about a second after it
+// is selected with `animate`, a ring at least 24 pixels across surrounds it at
+// any scale; then only the highlight stays.
+void TstPdfView::findIndicatorRingsTheHitForASecond_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("10 %") << 0.1;
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("800 %") << 8.0;
+}
+
+void TstPdfView::findIndicatorRingsTheHitForASecond() {
+    QFETCH(double, scale);
+    auto view = shownView(QSize(640, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    const auto document = loadMany(3, PdfFixtures::kA0Landscape);
+    view->setDocument(document);
+    view->setScaleFactor(scale);
+    const PdfSelection hit(1, PdfTextRange{0, 3}, QStringLiteral("A-1"), {QRectF(1200, 900, 24, 10)});
+
+    // Without animate: the plain highlight only.
+    view->setCurrentSelection(hit, false);
+    QVERIFY(!view->isShowingFindIndicator());
+    QVERIFY(view->findIndicatorRect().isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    view->setCurrentSelection(hit, true);
+    view->goToSelection(hit);
+    QVERIFY(view->isShowingFindIndicator());
+    const QRectF shownHit = view->convertRectFromPage(hit.bounds(), document->page(1));
+    const QRectF ring = view->findIndicatorRect();
+    QVERIFY2(ring.contains(shownHit), "the ring surrounds the hit");
+    QVERIFY2(ring.width() >= 24 && ring.height() >= 24, qPrintable(QStringLiteral("%1×%2").arg(ring.width()).arg(ring.height())));
+    QVERIFY(std::abs(ring.center().x() - shownHit.center().x()) < 1 &&
+            std::abs(ring.center().y() - shownHit.center().y()) < 1);
+
+    // It is painted: left of the hit, on the row through its centre, the
+    // ring's colour appears (the page is white or grey there otherwise).
+    const QImage shot = view->viewport()->grab().toImage();
+    bool ringed = false;
+    const int row = int(shownHit.center().y());
+    for (int x = std::max(0, int(shownHit.left()) - 80); x < int(shownHit.left()) && !ringed; ++x) {
+        const QColor c = shot.pixelColor(x, row);
+        ringed = c.red() > 200 && c.green() < 200 && c.blue() < 120;
+    }
+    QVERIFY2(ringed, "the ring is drawn in its accent colour");
+
+    // About a second later it is gone; never before the second is over.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isShowingFindIndicator(), 10000);
+    QVERIFY(clock.elapsed() >= FindIndicator::kDurationMs);
+    QVERIFY(view->findIndicatorRect().isEmpty());
+    QCOMPARE(view->currentSelection(), hit); // the highlight stays
+
+    // A new document or a cleared selection ends a running indicator at once.
+    view->setCurrentSelection(hit, true);
+    QVERIFY(view->isShowingFindIndicator());
+    view->setCurrentSelection(PdfSelection(), true);
+    QVERIFY(!view->isShowingFindIndicator());
+    view->setCurrentSelection(hit, true);
+    view->setDocument(loadMany(2));
+    QVERIFY(!view->isShowingFindIndicator());
+}
+
+// The focused view's own keys. Rows start on page 3 (index 2) of six, scrolled
+// 100 pixels into it in continuous mode; `dy` is the expected vertical scroll
+// (NaN: not checked), `page` the page index after (-1: not checked).
+void TstPdfView::keyboardNavigation_data() {
+    const double nan = std::nan("");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("fitWhole"); // single page fitted whole, as in presentation
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("accepted");
+    const int cont = int(PdfDisplayMode::SinglePageContinuous);
+    const int single = int(PdfDisplayMode::SinglePage);
+    const int none = int(Qt::NoModifier);
+    QTest::newRow("↓ scrolls a line") << cont << false << int(Qt::Key_Down) << none << 40.0 << -1 << true;
+    QTest::newRow("↑ scrolls a line back") << cont << false << int(Qt::Key_Up) << none << -40.0 << -1 << true;
+    QTest::newRow("Page Down: a screenful") << cont << false << int(Qt::Key_PageDown) << none << 0.9 << -1 << true;
+    QTest::newRow("Page Up: a screenful back") << cont << false << int(Qt::Key_PageUp) << none << -0.9 << -1 << true;
+    QTest::newRow("Space: a screenful") << cont << false << int(Qt::Key_Space) << none << 0.9 << -1 << true;
+    QTest::newRow("Shift+Space: back") << cont << false << int(Qt::Key_Space) << int(Qt::ShiftModifier) << -0.9 << -1
+                                       << true;
+    QTest::newRow("Home: first page") << cont << false << int(Qt::Key_Home) << none << nan << 0 << true;
+    QTest::newRow("End: last page") << cont << false << int(Qt::Key_End) << none << nan << 5 << true;
+    QTest::newRow("Alt+↓ is the window's") << cont << false << int(Qt::Key_Down) << int(Qt::AltModifier) << 0.0 << 2
+                                           << false;
+    QTest::newRow("Ctrl+End is the window's") << cont << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 0.0
+                                              << 2 << false;
+    QTest::newRow("a letter is not ours") << cont << false << int(Qt::Key_A) << none << 0.0 << 2 << false;
+    QTest::newRow("sheet: Page Down") << single << true << int(Qt::Key_PageDown) << none << nan << 3 << true;
+    QTest::newRow("sheet: Space") << single << true << int(Qt::Key_Space) << none << nan << 3 << true;
+    QTest::newRow("sheet: →") << single << true << int(Qt::Key_Right) << none << nan << 3 << true;
+    QTest::newRow("sheet: ↓") << single << true << int(Qt::Key_Down) << none << nan << 3 << true;
+    QTest::newRow("sheet: Page Up") << single << true << int(Qt::Key_PageUp) << none << nan << 1 << true;
+    QTest::newRow("sheet: ←") << single << true << int(Qt::Key_Left) << none << nan << 1 << true;
+    QTest::newRow("sheet: ↑") << single << true << int(Qt::Key_Up) << none << nan << 1 << true;
+    QTest::newRow("sheet: Home") << single << true << int(Qt::Key_Home) << none << nan << 0 << true;
+    QTest::newRow("sheet: End") << single << true << int(Qt::Key_End) << none << nan << 5 << true;
+    QTest::newRow("zoomed sheet: ↓ scrolls within it")
+        << single << false << int(Qt::Key_Down) << none << 40.0 << 2 << true;
+}
+
+void TstPdfView::keyboardNavigation() {
+    QFETCH(int, mode);
+    QFETCH(bool, fitWhole);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(double, dy);
+    QFETCH(int, page);
+    QFETCH(bool, accepted);
+    auto view = shownView(QSize(640, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+    const auto document = loadMany(6);
+    view->setDocument(document);
+    view->setDisplayMode(PdfDisplayMode(mode));
+    if (fitWhole) {
+        view->setAutoScales(true);
+    } else {
+        view->setAutoScales(false);
+        view->setScaleFactor(1.0);
+    }
+    view->goToPage(document->page(2));
+    PdfClipView* clip = view->clipView();
+    if (mode == int(PdfDisplayMode::SinglePageContinuous))
+        clip->scrollToPoint(clip->bounds().topLeft() + QPointF(0, 100));
+    const QPointF before = clip->bounds().topLeft();
+    const int pageBefore = view->currentPage()->index();
+
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
+                    key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(view.get(), &press);
+    QCOMPARE(press.isAccepted(), accepted);
+
+    const double moved = clip->bounds().top() - before.y();
+    if (!std::isnan(dy)) {
+        // Fractions are shares of the viewport's height.
+        const double expected = std::abs(dy) < 1 ? dy * view->viewport()->height() : dy;
+        QVERIFY2(std::abs(moved - expected) < 1.0, qPrintable(QStringLiteral("moved %1, not %2").arg(moved).arg(expected)));
+    }
+    if (page >= 0)
+        QCOMPARE(view->currentPage()->index(), page);
+    if (!accepted)
+        QCOMPARE(view->currentPage()->index(), pageBefore);
 }
 
 void TstPdfView::twentyThousandPages() {

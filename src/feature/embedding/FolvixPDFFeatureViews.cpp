@@ -20,6 +20,9 @@ namespace {
 class ShortcutSettingsHost : public QWidget {
 public:
     ShortcutSettingsHost(PDFViewerShortcutStore& shortcuts, bool embedded) {
+        // Feedback that comes while no window is active (a recording cancelled
+        // by switching applications) is spoken from this view's window.
+        m_announcer.setHome(this);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new PDFViewerShortcutSettingsView(shortcuts, embedded, m_announcer, m_alert, this);

@@ -169,6 +169,7 @@ void PDFViewerShortcutHelpCard::rebuild() {
     const QFont footerBrandFont = pdfSystemFont(10.5, QFont::DemiBold);
     const qreal footerHeight = std::max(lineHeight(footerFont), lineHeight(footerBrandFont));
     const qreal footerTop = content.bottom() - footerHeight;
+    m_footerTop = footerTop;
     {
         qreal x = content.left();
         const QStringList fixed = pdfHelpFooterShortcuts();
@@ -288,7 +289,18 @@ void PDFViewerShortcutHelpCard::rebuild() {
 void PDFViewerShortcutHelpCard::rebuildAccessibility() {
     qDeleteAll(m_accessibleElements);
     m_accessibleElements.clear();
-    for (const Element& element : m_elements) {
+    // Assistive technology reads children in creation order: the card's
+    // reading order is header, steps and shortcuts, then the footer, whatever
+    // order the layout placed them in.
+    QList<const Element*> ordered;
+    for (bool footer : {false, true}) {
+        for (const Element& element : m_elements) {
+            if ((element.rect.top() >= m_footerTop) == footer)
+                ordered << &element;
+        }
+    }
+    for (const Element* e : ordered) {
+        const Element& element = *e;
         if (element.accessibleLabel.isEmpty())
             continue;
         // An empty, transparent label: a static-text element for assistive

@@ -63,5 +63,7 @@ private:
     PDFViewerShortcutConfiguration m_configuration;
     QList<QList<PDFHelpShortcutSection>> m_columns;
     QList<Element> m_elements;
+    // Where the footer begins: its elements come last in the accessible order.
+    qreal m_footerTop = 0;
     QList<QLabel*> m_accessibleElements;
 };

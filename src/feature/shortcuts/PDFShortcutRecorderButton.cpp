@@ -1,5 +1,6 @@
 #include "feature/shortcuts/PDFShortcutRecorderButton.h"
 
+#include "feature/shortcuts/PDFShortcutRecorderAccessibility.h"
 #include "feature/shortcuts/PDFViewerAccessibilityAnnouncer.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFTypography.h"
@@ -19,6 +20,7 @@ const QString unsupportedMessage = QStringLiteral("这个按键暂不支持，�
 PDFShortcutRecorderButton::PDFShortcutRecorderButton(AccessibilityAnnouncer& announcer, SystemAlert& alert,
                                                      QWidget* parent)
     : QPushButton(parent), m_announcer(announcer), m_alert(alert) {
+    installPDFShortcutRecorderAccessibility(); // before anything asks for this button's interface
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
     applyIdleAppearance();
@@ -36,10 +38,13 @@ PDFShortcutRecorderButton::~PDFShortcutRecorderButton() {
 }
 
 void PDFShortcutRecorderButton::setDisplayText(const QString& text) {
+    const bool changed = text != m_displayText;
     m_displayText = text;
     if (!m_isRecordingShortcut)
         setText(text);
     refreshAccessibility();
+    if (changed && !m_isRecordingShortcut)
+        postValueChanged(); // a new combination from the owner is heard too
 }
 
 void PDFShortcutRecorderButton::setActionName(const QString& name) {
@@ -63,6 +68,10 @@ void PDFShortcutRecorderButton::refreshAccessibility() {
 void PDFShortcutRecorderButton::postValueChanged() {
     QAccessibleValueChangeEvent event(this, m_accessibilityValue);
     QAccessible::updateAccessibility(&event);
+    // Over AT-SPI the value travels in the description (see
+    // PDFShortcutRecorderAccessibility.h), so screen readers hear it change.
+    QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&description);
 }
 
 void PDFShortcutRecorderButton::beginRecordingAction() {

@@ -29,6 +29,11 @@ const QList<ReservedRow>& reservedTable() {
         rows.append({9, keys("fq")});
         rows.append({10, keys("dh")});
         rows.append({12, keys("/345`wz")});
+
+        // The application's own menu keys beyond the ones above: reload
+        // (Ctrl+R) and print (Ctrl+P). Menu keys win over the viewer's
+        // shortcuts, so they can be neither recorded nor kept from stored data.
+        rows.append({8, keys("rp")});
         return rows;
     }();
     return table;
@@ -67,9 +72,10 @@ PDFViewerShortcutSpec PDFViewerShortcutPolicy::shortcut(PDFViewerShortcutAction 
 }
 
 bool PDFViewerShortcutPolicy::isReserved(const PDFViewerShortcut& shortcut) {
+    // Several rows may share a modifier value; any of them reserves.
     for (const ReservedRow& row : reservedTable()) {
-        if (row.modifiers == shortcut.modifiers().rawValue())
-            return row.keys.contains(shortcut.key().rawValue());
+        if (row.modifiers == shortcut.modifiers().rawValue() && row.keys.contains(shortcut.key().rawValue()))
+            return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 
 AppearanceAwarePDFThumbnailView::AppearanceAwarePDFThumbnailView(QWidget* parent) : PdfThumbnailView(parent) {
     setThumbnailSize(QSize(112, 148));
+    setAccessibleName(QStringLiteral("页面缩略图"));
     setBackgroundColor(controlBackgroundColor(this));
 }
 

@@ -102,8 +102,13 @@ void PDFPresentationOverlay::refresh() {
 }
 
 void PDFPresentationOverlay::showDrawing(BlueprintPDFView* view) {
+    const bool takenOver = view && m_drawingHost->drawing() != view;
     m_drawingHost->showDrawing(view);
     m_exit->raise();
+    // The sheet is all there is to use: its keys (Page Down, →, Space, Home…)
+    // change the sheet without a click first.
+    if (takenOver)
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void PDFPresentationOverlay::exitPresentation() {

@@ -23,6 +23,7 @@ public:
                            QWidget* parent = nullptr);
 
     void refresh();
+    // Hosts `view`; a view newly taken over gets the keyboard focus.
     void showDrawing(BlueprintPDFView* view);
     PDFDrawingHost* drawingHost() const { return m_drawingHost; }
     QAbstractButton* exitButton() const { return m_exit; }

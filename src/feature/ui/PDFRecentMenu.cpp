@@ -2,6 +2,7 @@
 
 #include "feature/memory/RecentPDFPolicy.h"
 #include "feature/ui/PDFPalette.h"
+#include "feature/ui/PDFRecentMenuAccessibility.h"
 #include "feature/ui/PDFTypography.h"
 #include "feature/ui/SymbolIcons.h"
 #include "feature/viewer/PDFViewerModel.h"
@@ -22,6 +23,7 @@ PDFRecentMenu::PDFRecentMenu(PDFViewerModel* model, std::shared_ptr<FileAccess> 
     : QToolButton(parent), m_model(model), m_fileAccess(std::move(fileAccess)), m_menu(new QMenu(this)) {
     if (!m_fileAccess)
         m_fileAccess = std::make_shared<FileAccess>();
+    installPDFRecentMenuAccessibility(); // before anything asks for this button's interface
     setObjectName(QStringLiteral("pdf-recent"));
     setToolTip(QStringLiteral("最近打开"));
     setAccessibleName(QStringLiteral("最近打开"));

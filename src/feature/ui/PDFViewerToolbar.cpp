@@ -7,6 +7,7 @@
 #include "feature/ui/PDFShortcutText.h"
 #include "feature/ui/PDFToolbarButton.h"
 #include "feature/ui/PDFToolbarGroup.h"
+#include "feature/ui/PDFViewerCommands.h"
 #include "feature/ui/PDFViewerStyle.h"
 #include "feature/viewer/PDFViewerModel.h"
 
@@ -57,6 +58,13 @@ PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore
                 (weakModel.data()->*operation)();
         };
     };
+    // The ten commands run through the one table a key binding uses too.
+    auto command = [weakModel](A action) {
+        return [weakModel, action] {
+            if (weakModel)
+                PDFViewerCommands::perform(*weakModel, action);
+        };
+    };
 
     // File group.
     auto* open = makeButton(QStringLiteral("打开 PDF"), QStringLiteral("folder"), QStringLiteral("打开"),
@@ -68,10 +76,7 @@ PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore
     // Page group.
     auto* previous = makeButton(QStringLiteral("上一页"), QStringLiteral("chevron.left"), std::nullopt,
                                 QStringLiteral("上一页"), A::previousPage,
-                                QStringLiteral("pdf-previous-page"), false, [weakModel] {
-                                    if (weakModel && weakModel->pdfView())
-                                        weakModel->pdfView()->goToPreviousPage();
-                                });
+                                QStringLiteral("pdf-previous-page"), false, command(A::previousPage));
     auto* pageBox = new QWidget;
     auto* pageLayout = new QHBoxLayout(pageBox);
     pageLayout->setContentsMargins(5, 0, 5, 0);
@@ -94,16 +99,13 @@ PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore
     pageLayout->addWidget(m_pageCountLabel, 0, Qt::AlignVCenter);
     auto* next = makeButton(QStringLiteral("下一页"), QStringLiteral("chevron.right"), std::nullopt,
                             QStringLiteral("下一页"), A::nextPage, QStringLiteral("pdf-next-page"), false,
-                            [weakModel] {
-                                if (weakModel && weakModel->pdfView())
-                                    weakModel->pdfView()->goToNextPage();
-                            });
+                            command(A::nextPage));
     auto* pageGroup = new PDFToolbarGroup({previous, pageBox, next});
 
     // Zoom group.
     auto* zoomOut = makeButton(QStringLiteral("缩小"), QStringLiteral("minus.magnifyingglass"), std::nullopt,
                                QStringLiteral("缩小"), A::zoomOut, QStringLiteral("pdf-zoom-out"), false,
-                               onModel(&PDFViewerModel::zoomOut));
+                               command(A::zoomOut));
     m_zoomReadout = new QLabel;
     m_zoomReadout->setObjectName(QStringLiteral("pdf-zoom-readout"));
     m_zoomReadout->setFont(pdfCaptionFont(QFont::DemiBold));
@@ -111,41 +113,34 @@ PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore
     m_zoomReadout->setFixedWidth(kZoomReadoutWidth);
     auto* zoomIn = makeButton(QStringLiteral("放大"), QStringLiteral("plus.magnifyingglass"), std::nullopt,
                               QStringLiteral("放大"), A::zoomIn, QStringLiteral("pdf-zoom-in"), false,
-                              onModel(&PDFViewerModel::zoomIn));
+                              command(A::zoomIn));
     auto* fit = makeButton(QStringLiteral("适合页面"), QStringLiteral("rectangle.inset.filled"), std::nullopt,
                            QStringLiteral("适合页面"), A::fitPage, QStringLiteral("pdf-fit-page"), false,
-                           onModel(&PDFViewerModel::fitPage));
+                           command(A::fitPage));
     auto* actual = makeButton(QStringLiteral("100% 实际大小"), std::nullopt, QStringLiteral("1:1"),
                               QStringLiteral("100% 实际大小"), A::actualSize,
-                              QStringLiteral("pdf-actual-size"), false, onModel(&PDFViewerModel::actualSize));
+                              QStringLiteral("pdf-actual-size"), false, command(A::actualSize));
     auto* zoomGroup = new PDFToolbarGroup({zoomOut, m_zoomReadout, zoomIn, new ToolbarDivider, fit, actual});
 
     // Rotation group.
     auto* rotateLeft =
         makeButton(QStringLiteral("向左旋转 90°"), QStringLiteral("rotate.left"), std::nullopt,
                    QStringLiteral("向左旋转 90°"), A::rotateLeft, QStringLiteral("pdf-rotate-left"), false,
-                   onModel(&PDFViewerModel::rotateCurrentPageLeft));
+                   command(A::rotateLeft));
     auto* reset =
         makeButton(QStringLiteral("恢复原始方向"), QStringLiteral("arrow.counterclockwise"), std::nullopt,
                    QStringLiteral("恢复原始方向"), A::resetRotation, QStringLiteral("pdf-reset-rotation"),
-                   false, onModel(&PDFViewerModel::resetCurrentPageRotation));
+                   false, command(A::resetRotation));
     auto* rotateRight =
         makeButton(QStringLiteral("向右旋转 90°"), QStringLiteral("rotate.right"), std::nullopt,
                    QStringLiteral("向右旋转 90°"), A::rotateRight, QStringLiteral("pdf-rotate-right"), false,
-                   onModel(&PDFViewerModel::rotateCurrentPageRight));
+                   command(A::rotateRight));
     auto* rotationGroup = new PDFToolbarGroup({rotateLeft, reset, rotateRight});
 
     auto* presentation =
         makeButton(QStringLiteral("投影模式"), QStringLiteral("rectangle.on.rectangle"),
                    QStringLiteral("投影"), QStringLiteral("全屏铺满并隐藏分页"), A::togglePresentation,
-                   QStringLiteral("pdf-presentation"), true, [weakModel] {
-                       if (!weakModel)
-                           return;
-                       if (weakModel->isPresentationMode())
-                           weakModel->exitPresentationMode(true);
-                       else
-                           weakModel->enterPresentationMode(true);
-                   });
+                   QStringLiteral("pdf-presentation"), true, command(A::togglePresentation));
 
     m_searchField = new PDFSearchField(model);
 
@@ -194,15 +189,8 @@ void PDFViewerToolbar::refresh() {
         if (command.action)
             command.button->setHelpText(pdfCommandHelpText(
                 command.helpPrefix, pdfShortcutText(m_shortcuts->configuration(), *command.action)));
-        const QString id = command.button->identifier();
-        bool enabled = hasDocument;
-        if (id == QLatin1String("pdf-open"))
-            enabled = true;
-        else if (id == QLatin1String("pdf-previous-page"))
-            enabled = hasDocument && pageIndex != 0;
-        else if (id == QLatin1String("pdf-next-page"))
-            enabled = hasDocument && pageIndex + 1 < pageCount;
-        command.button->setEnabled(enabled);
+        // Open is always available; the ten commands follow their shared rules.
+        command.button->setEnabled(!command.action || PDFViewerCommands::canPerform(model, *command.action));
     }
 
     const QPalette& appearance = palette();

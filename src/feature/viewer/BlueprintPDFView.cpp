@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -37,6 +38,7 @@ double clampedScale(double scale) {
 } // namespace
 
 BlueprintPDFView::BlueprintPDFView(QWidget* parent) : PdfView(parent) {
+    setAccessibleName(QStringLiteral("PDF 页面"));
     viewport()->setCursor(Qt::OpenHandCursor);
     setBackgroundColor(windowBackgroundColor(this));
     updateScrollMonitor();
@@ -102,9 +104,8 @@ bool BlueprintPDFView::handleMonitoredWheel(QObject* receiver, QWheelEvent* even
     const QPoint local = mapFromGlobal(event->globalPosition()).toPoint();
     if (!visibleRect().contains(local))
         return false;
-    const bool precise = !event->pixelDelta().isNull();
-    QPointF delta =
-        precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / double(kWheelNotch);
+    const bool precise = hasPreciseDeltas(*event);
+    QPointF delta = scrollingDelta(*event);
     // The X11 platform plugin transposes the axes of wheel events while Alt is
     // held (Alt+wheel scrolls sideways in Qt); undo that so the deltas are the
     // device's own again.
@@ -120,6 +121,25 @@ bool BlueprintPDFView::handleMonitoredWheel(QObject* receiver, QWheelEvent* even
     applyScrollZoom(dy, precise);
     event->accept();
     return true;
+}
+
+bool BlueprintPDFView::hasPreciseDeltas(const QWheelEvent& event) {
+    if (!event.pixelDelta().isNull() || event.phase() != Qt::NoScrollPhase)
+        return true;
+    const QPointingDevice* device = event.pointingDevice();
+    return device && device->type() == QInputDevice::DeviceType::TouchPad;
+}
+
+QPointF BlueprintPDFView::scrollingDelta(const QWheelEvent& event) {
+    if (!hasPreciseDeltas(event))
+        return QPointF(event.angleDelta()) / double(kWheelNotch);
+    if (!event.pixelDelta().isNull())
+        return QPointF(event.pixelDelta());
+    // A touchpad scroll that carries angle deltas only: the X11 plugin turns
+    // the driver's scroll valuator into angle deltas at 120 units per scroll
+    // increment, and libinput's increment is 15 (pixel-like) units, so
+    // 120 angle units are 15 pixels.
+    return QPointF(event.angleDelta()) * (kPixelsPerWheelNotch / double(kWheelNotch));
 }
 
 double BlueprintPDFView::applyScrollZoom(double scrollingDeltaY, bool hasPreciseDeltas) {
@@ -183,14 +203,23 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        endPan(); // a drag whose release never came ends at the next press
         if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton)
             return false;
         m_panArmed = true;
         m_panLastPosition = mouse->position();
+        // Moves without a button reach the view only while it tracks the
+        // mouse: one of them tells that the release went elsewhere.
+        viewport()->setMouseTracking(true);
         return true;
     case QEvent::MouseMove: {
-        if (!m_panArmed || !(mouse->buttons() & Qt::LeftButton))
+        if (!m_panArmed)
             return false;
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            // The release went elsewhere (a popup or another grab took it).
+            endPan();
+            return false;
+        }
         if (!document() || !firstScrollView())
             return true;
         if (!m_panBegan) {
@@ -213,6 +242,8 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
 }
 
 void BlueprintPDFView::endPan() {
+    if (m_panArmed)
+        viewport()->setMouseTracking(false);
     m_panArmed = false;
     if (m_panBegan) {
         m_panBegan = false;
@@ -232,10 +263,23 @@ bool BlueprintPDFView::event(QEvent* event) {
     case QEvent::ParentChange:
     case QEvent::Show:
     case QEvent::Hide: {
+        // A view hidden or moved to another host mid-drag gets no release.
+        if (event->type() != QEvent::Show)
+            endPan();
         const bool result = PdfView::event(event);
         updateScrollMonitor();
         return result;
     }
+    case QEvent::WindowDeactivate:
+    case QEvent::UngrabMouse:
+        // The window lost the pointer (another application, a dialog, a
+        // broken grab): the release will not come here.
+        endPan();
+        return PdfView::event(event);
+    case QEvent::FocusOut:
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+            endPan(); // a popup opened mid-drag and takes the pointer
+        return PdfView::event(event);
     case QEvent::PaletteChange:
     case QEvent::ApplicationPaletteChange:
     case QEvent::ThemeChange:
@@ -264,6 +308,9 @@ bool BlueprintPDFView::viewportEvent(QEvent* event) {
     case QEvent::MouseButtonRelease:
         if (handlePanEvent(event))
             return true;
+        break;
+    case QEvent::UngrabMouse:
+        endPan();
         break;
     case QEvent::NativeGesture: {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);

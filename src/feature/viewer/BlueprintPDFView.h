@@ -21,11 +21,19 @@ class QWheelEvent;
 // The view changes only its scale and scroll position; it never writes model state.
 //
 // Qt events stand in for the desktop's: a mouse-wheel notch arrives as
-// angleDelta().y() == ±120, which is one line unit of vertical delta; a non-null
-// pixelDelta() means precise deltas (touchpad), taken in pixels; Alt is the
-// modifier that turns touchpad scrolling into zoom; a pinch is a
-// QNativeGestureEvent of type Qt::ZoomNativeGesture whose value() is the
-// magnification.
+// angleDelta().y() == ±120, which is one line unit of vertical delta. Deltas
+// are precise (touchpad) when the event has a non-null pixelDelta(), a scroll
+// phase, or comes from a device of type TouchPad: on X11 with libinput a
+// two-finger scroll carries only angle deltas and no phase, and only the
+// device type tells it from a wheel. Precise deltas are taken in pixels
+// (angle-only ones converted at 120 units = 15 pixels). Alt is the modifier
+// that turns touchpad scrolling into zoom; a pinch is a QNativeGestureEvent of
+// type Qt::ZoomNativeGesture whose value() is the magnification.
+//
+// The closed hand of a drag is an application-wide override cursor. It is
+// popped when the drag ends however it ends: the release, a move that arrives
+// without the primary button, a lost grab, a popup taking focus, the view
+// hidden or moved, the window deactivated, or the view destroyed.
 //
 // Thread: main thread only.
 class BlueprintPDFView : public PdfView {
@@ -39,6 +47,8 @@ public:
     static constexpr double kPinchGain = 0.35;         // per unit of magnification
     static constexpr double kPageBreakMargin = 12.0;
     static constexpr int kWheelNotch = 120; // angleDelta units of one line
+    // Pixels of one notch's worth of angle delta from a touchpad (see scrollingDelta).
+    static constexpr double kPixelsPerWheelNotch = 15.0;
 
     explicit BlueprintPDFView(QWidget* parent = nullptr);
     ~BlueprintPDFView() override;
@@ -63,6 +73,12 @@ public:
     // true = consumed (the view zoomed), false = pass it on unchanged.
     bool handleMonitoredWheel(QObject* receiver, QWheelEvent* event);
 
+    // Whether `event` carries precise (touchpad) deltas: a pixel delta, a
+    // scroll phase, or a touchpad device.
+    static bool hasPreciseDeltas(const QWheelEvent& event);
+    // The event's delta as the zoom takes it: pixels for precise deltas
+    // (angle-only ones at 120 units = 15 pixels), else lines (120 units = 1).
+    static QPointF scrollingDelta(const QWheelEvent& event);
     // Switches automatic scaling off and multiplies the scale by
     // e^(deltaY × gain), gain 0.003 for precise deltas, else 0.045; clamped to
     // 0.1…8.0. Returns the scale set.

@@ -51,3 +51,10 @@ PDFOpenOutcome preparePDFDocument(const QUrl& location, const std::atomic_bool& 
     prepared->pageCount = pageCount;
     return PDFOpenOutcome{std::move(prepared), QString()};
 }
+
+PDFOpenOutcome prepareReloadedPDFDocument(const QUrl& location, const std::atomic_bool& cancelled) {
+    PDFOpenOutcome outcome = preparePDFDocument(location, cancelled);
+    if (outcome.succeeded() && outcome.prepared->document->wasRepaired())
+        return failure(PDFViewerTexts::unreadable());
+    return outcome;
+}

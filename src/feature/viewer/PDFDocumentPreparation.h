@@ -37,3 +37,9 @@ struct PDFOpenOutcome {
 // is already standardized. `cancelled` is looked at before the attributes are
 // read, before loading and after a failed load.
 PDFOpenOutcome preparePDFDocument(const QUrl& location, const std::atomic_bool& cancelled);
+
+// The same checks for a new version of the document shown, and one more: the
+// engine must open the file without repairing it, since a file still being
+// written (or cut short) opens only by repair. Such a file fails as
+// unreadable (PDFViewerTexts::unreadable()). Thread: the serial work gate only.
+PDFOpenOutcome prepareReloadedPDFDocument(const QUrl& location, const std::atomic_bool& cancelled);

@@ -6,6 +6,17 @@
 
 PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
                       PdfCookie* cookie) {
+    if (cancelled.load())
+        return PDFSearchScan{{}, true};
+    const std::optional<FileResourceValues> values = FileAccess::resourceValues(location);
+    if (!values || !values->fileSize || *values->fileSize < 1 ||
+        *values->fileSize > kPDFSearchMaximumFileSize)
+        return PDFSearchScan{{}, true};
+    return scanPDF(PdfFile::open(FileAccess::path(location)), query, cancelled, cookie);
+}
+
+PDFSearchScan scanPDF(PdfFile file, const QString& query, const std::atomic_bool& cancelled,
+                      PdfCookie* cookie) {
     PDFSearchScan scan;
     const auto limited = [&scan]() -> PDFSearchScan {
         scan.reachedSafeScanLimit = true;
@@ -13,16 +24,25 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
     };
 
     const auto cancelledScan = [] { return PDFSearchScan{{}, true}; };
+    const auto refused = [] { return PDFSearchScan{{}, true, true}; };
     if (cancelled.load())
         return cancelledScan();
-    const std::optional<FileResourceValues> values = FileAccess::resourceValues(location);
-    if (!values || !values->fileSize || *values->fileSize < 1 ||
-        *values->fileSize > kPDFSearchMaximumFileSize)
+    if (!file.isValid())
         return limited();
-    const PdfLoadResult loaded = PdfDocument::load(FileAccess::path(location));
+    if (file.changedSinceOpened())
+        return refused();
+    const qint64 size = file.stamp().size;
+    if (size < 1 || size > kPDFSearchMaximumFileSize)
+        return limited();
+    const PdfLoadResult loaded = PdfDocument::load(std::move(file), QString());
     if (!loaded.ok() || loaded.document->isLocked())
         return limited();
     const PdfDocument& document = *loaded.document;
+    // The scan reads lazily: a rewrite while it runs would mix two versions
+    // of the file, so its end is checked too (and every limited ending).
+    const auto checked = [&document, &refused](PDFSearchScan result) {
+        return document.fileChangedOnDisk() ? refused() : result;
+    };
 
     const int pageCount = document.pageCount();
     const int pageLimit = std::min(pageCount, kPDFSearchMaximumPages);
@@ -43,7 +63,7 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
         bool tooLong = false;
         const QString text = page->boundedText(2 * kPDFSearchMaximumPageText, cookie, &tooLong);
         if (tooLong)
-            return limited();
+            return checked(limited());
         if (text.isNull()) {
             if (cookie && cookie->isCancelled())
                 return cancelledScan(); // stopped in the middle of the page
@@ -52,7 +72,7 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
         const qsizetype length = text.size();
         if (length > kPDFSearchMaximumPageText || totalText + length > kPDFSearchMaximumTotalText ||
             scan.hits.size() >= kPDFSearchMaximumHits)
-            return limited();
+            return checked(limited());
         totalText += length;
 
         QList<PdfTextRange> ranges;
@@ -76,7 +96,7 @@ PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::ato
                     PDFSearchHit{i, ranges[k], k < selections.size() ? selections[k] : PdfSelection()});
         }
         if (scan.hits.size() >= kPDFSearchMaximumHits)
-            return limited();
+            return checked(limited());
     }
-    return scan;
+    return checked(std::move(scan));
 }

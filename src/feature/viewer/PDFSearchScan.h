@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdf/PdfFile.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/pdf/PdfTypes.h"
 
@@ -32,16 +33,28 @@ struct PDFSearchHit {
 // order (at most kPDFSearchMaximumHits); `reachedSafeScanLimit` when the scan
 // did not cover the whole document (a limit stopped it, more than 5,000 pages,
 // the file could not be scanned, or the scan was cancelled).
+// `fileChanged`: the file was rewritten in place since the shown document
+// opened it, so the scan refused (no hits) rather than report text of one
+// version of the file on the pages of another.
 struct PDFSearchScan {
     QList<PDFSearchHit> hits;
     bool reachedSafeScanLimit = false;
+    bool fileChanged = false;
 };
 
-// Scans the file at `location` for case-insensitive, non-overlapping
-// occurrences of `query` on its own freshly opened document (never the one on
-// screen). Thread: the serial work gate only; touches no model state.
+// Scans `file` for case-insensitive, non-overlapping occurrences of `query`
+// on a document of its own (never the one on screen). `file` is a duplicate
+// of the shown document's descriptor (PdfDocument::duplicateFile()), so the
+// scan reads the very file that is shown whatever happened to its path since;
+// if that file was rewritten in place (its stamp moved from the one recorded
+// when it was opened), before the scan or while it ran, the scan refuses
+// (`fileChanged`).
+// Thread: the serial work gate only; touches no model state.
 // `cancelled` is looked at first and before every page. `cookie`, when given,
 // is handed to every page's text extraction: cancelling it (from any thread)
 // stops the page being read, and the scan ends as a cancelled one.
+PDFSearchScan scanPDF(PdfFile file, const QString& query, const std::atomic_bool& cancelled,
+                      PdfCookie* cookie = nullptr);
+// The same on the file at `location`, opened afresh.
 PDFSearchScan scanPDF(const QUrl& location, const QString& query, const std::atomic_bool& cancelled,
                       PdfCookie* cookie = nullptr);

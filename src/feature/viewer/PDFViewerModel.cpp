@@ -2,6 +2,7 @@
 
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFDocumentWatcher.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/PreferenceSuite.h"
@@ -25,6 +26,12 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
     if (!m_services.recentFiles)
         m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>();
     m_pdfView = makePDFView().release(); // owned: deleted in the destructor or on replacement
+    QPointer<PDFViewerModel> self(this);
+    m_documentWatcher = std::make_unique<PDFDocumentWatcher>([self] { return self && self->windowIsActive(); });
+    connect(m_documentWatcher.get(), &PDFDocumentWatcher::changeNoticed, this,
+            &PDFViewerModel::fileChangeNoticed);
+    connect(m_documentWatcher.get(), &PDFDocumentWatcher::changeSettled, this, [this] { startReload(false); });
+    connect(m_documentWatcher.get(), &PDFDocumentWatcher::fileVanished, this, &PDFViewerModel::fileVanished);
     loadPersistence();
     observePageChanges();
 }
@@ -37,6 +44,9 @@ PDFViewerModel::~PDFViewerModel() {
         m_searchCookie->cancel();
     if (m_openTask)
         m_openTask->store(true);
+    if (m_reloadTask)
+        m_reloadTask->store(true);
+    m_documentWatcher.reset();
     if (m_isAccessingSecurityScopedURL && !m_securityScopedURL.isEmpty())
         m_services.fileAccess->stopAccessingSecurityScopedResource(m_securityScopedURL);
     // The view is ours even when a window has adopted it as a child; a window

@@ -17,6 +17,7 @@
 #include <optional>
 
 class FileAccess;
+class PDFDocumentWatcher;
 class PdfCookie;
 class PdfDocument;
 class PdfPage;
@@ -105,6 +106,24 @@ public:
     void open(const QUrl& location);
     void closeDocument();
 
+    // --- live reload --------------------------------------------------------------
+    // Loads the file at `fileURL` again (a new version written over the shown
+    // one) and shows it where the reader was: page, scale, scroll position and,
+    // with an unchanged page count, turned pages kept; the recent list is not
+    // touched and the stored reading position not looked up (a reload is not
+    // an open). A search that had a query runs again on the new version.
+    // The version shown stays when the new one cannot be shown (still being
+    // written, unreadable, over a limit, gone), with a status that says why.
+    // Called by the "重新载入" command and, once a change of the file held
+    // still for the watcher's quiet period, by the watcher. While a reload is
+    // under way, any number of further requests give exactly one more after
+    // it. Does nothing without a document or while an open is under way.
+    void reloadDocument();
+    bool canReloadDocument() const { return !m_fileURL.isEmpty(); }
+    bool isReloading() const { return m_reloadTask != nullptr; }
+    // The watcher of the shown file (tests and diagnostics).
+    const PDFDocumentWatcher& documentWatcher() const { return *m_documentWatcher; }
+
     // --- pages ------------------------------------------------------------------
     // One-based page number; clamped into the document.
     void goToPage(int number);
@@ -162,6 +181,8 @@ signals:
     void statusTextChanged();
     void errorTextChanged();
     void pdfViewChanged();
+    // A new version of the shown file was installed by a reload.
+    void documentReloaded();
 
 private:
     struct SearchHandOver;
@@ -198,6 +219,21 @@ private:
                                  bool didStartSecurityScope);
     void releaseSecurityScopedResource();
     void reportFailure(const QString& message);
+
+    // Live reload.
+    void startReload(bool onDemand);
+    void completeReload(const PDFOpenOutcome& outcome, const QUrl& location, qint64 openGeneration,
+                        qint64 reloadGeneration, bool onDemand);
+    void installReloadedDocument(const PreparedPDFDocument& prepared);
+    void carryOverRotations(const PdfDocument& shown, const PdfDocument& reloaded);
+    void resetLayersAfterReload();
+    void reportReloadFailure(const QString& message, bool onDemand);
+    // Forgets a reload under way (an open or close replaces the document).
+    void abandonReload();
+    void watchShownDocument();
+    void fileChangeNoticed();
+    void fileVanished();
+    bool windowIsActive() const;
 
     // Zoom, fit, rotation.
     void setScaleWithinLimits(double scale);
@@ -247,6 +283,15 @@ private:
     QMetaObject::Connection m_scaleChangeObserver;
     QUrl m_securityScopedURL;
     bool m_isAccessingSecurityScopedURL = false;
+
+    // Live reload: the running preparation, its generation (bumped by every
+    // reload, open and close, so a late result is dropped), whether another
+    // reload was asked for while it ran (and whether on demand).
+    PDFWorkCancellation m_reloadTask;
+    qint64 m_reloadGeneration = 0;
+    bool m_reloadAgain = false;
+    bool m_reloadAgainOnDemand = false;
+    std::unique_ptr<PDFDocumentWatcher> m_documentWatcher;
 
     Services m_services;
 };

@@ -6,6 +6,7 @@
 #include "feature/memory/RecentPDFPolicy.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFDocumentPreparation.h"
+#include "feature/viewer/PDFDocumentWatcher.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
@@ -54,6 +55,7 @@ void PDFViewerModel::open(const QUrl& location) {
     }
 
     clearSearch();
+    abandonReload();
     const qint64 generation = ++m_openGeneration;
     if (m_openTask)
         m_openTask->store(true);
@@ -140,6 +142,7 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
     setErrorText(QString());
 
     m_services.recentFiles->noteRecentDocument(location);
+    watchShownDocument();
 }
 
 void PDFViewerModel::releaseSecurityScopedResource() {
@@ -154,6 +157,8 @@ void PDFViewerModel::closeDocument() {
     if (m_openTask)
         m_openTask->store(true);
     m_openTask.reset();
+    abandonReload();
+    m_documentWatcher->stop();
     recordCurrentPage();
     clearSearch();
 

@@ -78,13 +78,16 @@ void PDFViewerModel::performSearch() {
     m_searchTask = task;
     const std::shared_ptr<PdfCookie> cookie = std::make_shared<PdfCookie>();
     m_searchCookie = cookie;
-    const QUrl location = m_fileURL;
+    // The scan reads the file the shown document has open, through a
+    // descriptor of its own (never the path, which may name another file by
+    // now). Shared only because the gate's work must be copyable.
+    const auto file = std::make_shared<PdfFile>(document->duplicateFile());
     QPointer<PDFViewerModel> self(this);
     const std::weak_ptr<PdfDocument> weakDocument = document;
     PDFSerialWorkGate::shared().run<PDFSearchScan>(
         task,
-        [location, query, cookie](const std::atomic_bool& cancelled) {
-            return scanPDF(location, query, cancelled, cookie.get());
+        [file, query, cookie](const std::atomic_bool& cancelled) {
+            return scanPDF(std::move(*file), query, cancelled, cookie.get());
         },
         [self, weakDocument, task, generation, query](PDFSearchScan scan) {
             if (!self)
@@ -147,6 +150,10 @@ void PDFViewerModel::finishSearch(const SearchHandOver& state) {
     m_searchTask.reset();
     m_searchCookie.reset();
     setIsSearching(false);
+    if (state.scan.fileChanged) {
+        setStatusText(PDFViewerTexts::searchFileChanged(state.query));
+        return;
+    }
     QString text = m_searchSelections.isEmpty() ? PDFViewerTexts::notFound(state.query)
                                                 : PDFViewerTexts::found(m_searchSelections.size());
     if (state.scan.reachedSafeScanLimit)

@@ -29,18 +29,24 @@ QRectF pageRect(const PdfView& view, const PdfDocumentView& documentView, const 
 // The scale at which the page plus its insets fills the visible area, or
 // nothing when that cannot be computed or lies below the view's minimum.
 // Truncated (not rounded) to nine decimal places.
+//
+// The insets are the view's page-break margins, in points: the layout scales
+// them with the pages, so here they count at the current scale too. Page and
+// insets then grow in proportion and the candidate is the fitted scale at
+// once; a pass only has to make up for scroll bars coming or going.
 std::optional<double> fittingScale(const PdfView& view, const PdfDocumentView& documentView,
                                    const PdfPage& page, const PdfClipView& clip, const QMarginsF& insets) {
+    const double s = view.scaleFactor();
+    if (!std::isfinite(s) || s <= 0)
+        return std::nullopt;
     const QRectF p = pageRect(view, documentView, page);
     const QRectF v = documentView.convertRectFromView(clip.bounds(), &clip);
-    const double neededWidth = insets.right() + (insets.left() + p.width());
-    const double neededHeight = insets.bottom() + (insets.top() + p.height());
+    const QMarginsF scaledInsets = insets * s;
+    const double neededWidth = scaledInsets.right() + (scaledInsets.left() + p.width());
+    const double neededHeight = scaledInsets.bottom() + (scaledInsets.top() + p.height());
     if (!std::isfinite(neededWidth) || !std::isfinite(neededHeight) || neededWidth <= 0 || neededHeight <= 0)
         return std::nullopt;
     if (!std::isfinite(v.width()) || !std::isfinite(v.height()) || v.width() <= 0 || v.height() <= 0)
-        return std::nullopt;
-    const double s = view.scaleFactor();
-    if (!std::isfinite(s) || s <= 0)
         return std::nullopt;
     const double candidate = s * std::min(v.height() / neededHeight, v.width() / neededWidth);
     if (!std::isfinite(candidate))
@@ -116,6 +122,7 @@ bool PDFViewerModel::fitCurrentPageInViewport() {
     PdfClipView* clip = scrollView->contentView();
     if (!clip)
         return false;
+    // In points; fittingScale applies the scale.
     const QMarginsF insets = view.displaysPageBreaks() ? view.pageBreakMargins() : QMarginsF();
 
     std::optional<double> candidate = fittingScale(view, *documentView, *page, *clip, insets);

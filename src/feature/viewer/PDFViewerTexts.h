@@ -113,4 +113,25 @@ inline QString presentationEnded() {
     return QStringLiteral("已退出投影模式");
 }
 
+// Live reload. {name} is the document's title, as in opened().
+inline QString reloaded(const QString& name) {
+    return QStringLiteral("已重新载入 %1").arg(name);
+}
+inline QString fileChangedOnDisk(const QString& name) {
+    return QStringLiteral("%1 已在磁盘上更改，等待写入完成…").arg(name);
+}
+inline QString reloadIncomplete(const QString& name) {
+    return QStringLiteral("%1 还没有写完整或已损坏，继续显示之前的内容。").arg(name);
+}
+inline QString reloadFailed(const QString& name, const QString& reason) {
+    // One-pass arg(): a name containing "%1" must not be substituted again.
+    return QStringLiteral("无法重新载入 %1：%2").arg(name, reason);
+}
+inline QString fileDeleted(const QString& name) {
+    return QStringLiteral("%1 已从磁盘上删除或移走，继续显示打开时的内容。").arg(name);
+}
+inline QString searchFileChanged(const QString& q) {
+    return QStringLiteral("文件已在磁盘上更改，无法搜索“%1”").arg(q);
+}
+
 } // namespace PDFViewerTexts

@@ -1,7 +1,10 @@
 #include "platform/pdf/MupdfEngine.h"
 
+#include <errno.h>
 #include <math.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Plain C-style code on purpose: fz_try/fz_catch are setjmp/longjmp, which
 // must not jump over C++ destructors.
@@ -67,9 +70,74 @@ fz_matrix userToPageSpace(fz_rect userCrop) {
     return fz_make_matrix(1, 0, 0, -1, -userCrop.x0, userCrop.y1);
 }
 
-int openDocument(fz_context* ctx, const char* path, OpenedDocument* out) {
+namespace {
+
+// A stream over a borrowed descriptor that reads with pread at its own
+// position, the way the engine's own file stream reads with fread.
+struct DescriptorStream {
+    int fd;
+    int64_t position;
+    unsigned char buffer[8192];
+};
+
+int nextFromDescriptor(fz_context* ctx, fz_stream* stm, size_t) {
+    DescriptorStream* state = (DescriptorStream*)stm->state;
+    ssize_t n;
+    do {
+        n = pread(state->fd, state->buffer, sizeof state->buffer, (off_t)state->position);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "read error");
+    state->position += n;
+    stm->rp = state->buffer;
+    stm->wp = state->buffer + n;
+    stm->pos = state->position;
+    if (n == 0)
+        return EOF;
+    return *stm->rp++;
+}
+
+// The engine hands over absolute (whence 0) or end-relative (whence 2) offsets.
+void seekInDescriptor(fz_context* ctx, fz_stream* stm, int64_t offset, int whence) {
+    DescriptorStream* state = (DescriptorStream*)stm->state;
+    int64_t base = 0;
+    if (whence == SEEK_END) {
+        struct stat info;
+        if (fstat(state->fd, &info) != 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek");
+        base = (int64_t)info.st_size;
+    } else if (whence == SEEK_CUR) {
+        base = state->position;
+    }
+    const int64_t target = base + offset;
+    if (target < 0)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "cannot seek");
+    state->position = target;
+    stm->pos = target;
+    stm->rp = state->buffer;
+    stm->wp = state->buffer;
+}
+
+void dropDescriptorStream(fz_context* ctx, void* state) {
+    fz_free(ctx, state); // the descriptor is borrowed
+}
+
+// Throws on failure (call inside fz_try).
+fz_stream* openDescriptorStream(fz_context* ctx, int fd) {
+    DescriptorStream* state = (DescriptorStream*)fz_calloc(ctx, 1, sizeof(DescriptorStream));
+    state->fd = fd;
+    state->position = 0;
+    fz_stream* stm = fz_new_stream(ctx, state, nextFromDescriptor, dropDescriptorStream);
+    stm->seek = seekInDescriptor;
+    return stm;
+}
+
+} // namespace
+
+int openDocument(fz_context* ctx, int fd, OpenedDocument* out) {
     fz_document* doc = NULL;
     pdf_document* pdoc = NULL;
+    fz_stream* file = NULL;
     int status = OpenUnreadable;
     int treeLoaded = 0;
     out->doc = NULL;
@@ -78,10 +146,12 @@ int openDocument(fz_context* ctx, const char* path, OpenedDocument* out) {
     out->repaired = 0;
     fz_var(doc);
     fz_var(pdoc);
+    fz_var(file);
     fz_var(status);
     fz_var(treeLoaded);
     fz_try(ctx) {
-        pdoc = pdf_open_document(ctx, path);
+        file = openDescriptorStream(ctx, fd);
+        pdoc = pdf_open_document_with_stream(ctx, file); // keeps its own reference
         doc = &pdoc->super;
         out->encrypted = pdoc->crypt != NULL;
         if (fz_needs_password(ctx, doc) && !fz_authenticate_password(ctx, doc, "")) {
@@ -105,6 +175,7 @@ int openDocument(fz_context* ctx, const char* path, OpenedDocument* out) {
     fz_catch(ctx) {
         status = OpenUnreadable;
     }
+    fz_drop_stream(ctx, file);
     if (status != OpenOk) {
         if (treeLoaded)
             pdf_drop_page_tree(ctx, pdoc);

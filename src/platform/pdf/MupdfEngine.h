@@ -26,9 +26,12 @@ struct OpenedDocument {
     int repaired;
 };
 
-// Opens the file, checks the password state, counts the pages and loads the
-// page tree. On OpenOk the caller owns `out->doc` (closeDocument).
-int openDocument(fz_context* ctx, const char* path, OpenedDocument* out);
+// Opens the PDF read through the descriptor `fd` (borrowed: it must stay open
+// as long as the document does; the document reads it with pread only, so
+// other descriptors of the same file keep their own positions), checks the
+// password state, counts the pages and loads the page tree. On OpenOk the
+// caller owns `out->doc` (closeDocument).
+int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
 // Reads boxes and /Rotate of pages [0, count) into `infos` without loading
 // the pages. Returns 0 on failure.
 int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* infos);

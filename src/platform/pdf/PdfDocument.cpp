@@ -5,7 +5,6 @@
 #include "platform/pdf/PdfDocumentPrivate.h"
 #include "platform/pdf/PdfGeometry.h"
 
-#include <QFile>
 #include <cmath>
 
 using namespace mupdf_glue;
@@ -53,13 +52,16 @@ PdfDocument::~PdfDocument() {
 }
 
 PdfLoadResult PdfDocument::load(const QString& path) {
+    return load(PdfFile::open(path), path);
+}
+
+PdfLoadResult PdfDocument::load(PdfFile file, const QString& path) {
     PdfLoadResult result;
     fz_context* ctx = threadContext();
-    if (!ctx)
+    if (!ctx || !file.isValid())
         return result;
-    const QByteArray nativePath = QFile::encodeName(path);
     OpenedDocument opened{};
-    const int status = openDocument(ctx, nativePath.constData(), &opened);
+    const int status = openDocument(ctx, file.descriptor(), &opened);
     if (status == OpenLocked) {
         result.error = PdfLoadError::Locked;
         return result;
@@ -69,7 +71,8 @@ PdfLoadResult PdfDocument::load(const QString& path) {
 
     std::shared_ptr<PdfDocument> document(new PdfDocument());
     document->m_path = path;
-    document->m_d->doc = opened.doc; // owned from here on
+    document->m_file = std::move(file); // before the engine document: it reads through it
+    document->m_d->doc = opened.doc;    // owned from here on
     document->m_encrypted = opened.encrypted != 0;
     document->m_repaired = opened.repaired != 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pdf/PdfDisplayList.h"
+#include "platform/pdf/PdfFile.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfTypes.h"
 
@@ -22,8 +23,13 @@ struct PdfLoadResult {
 };
 
 // An open PDF file. Created by load() on any thread (normally the serial work
-// gate), then shared: the UI keeps one for display, a search scan may open
-// its own of the same file.
+// gate), then shared: the UI keeps one for display, a search scan opens its
+// own over a duplicate of the shown one's descriptor (duplicateFile()).
+//
+// File: the document keeps the file it was loaded from open for its whole
+// life and reads only through that descriptor, so a rename or delete of the
+// path never changes what it shows; a rewrite in place does (the engine reads
+// lazily), which fileChangedOnDisk() tells.
 //
 // Threads: pageCount(), page(), indexForPage(), filePath(), isEncrypted()
 // are cheap and safe everywhere (read once at load). Everything that parses
@@ -42,8 +48,19 @@ public:
     // Page boxes and rotations of every page are read here without loading
     // the pages (20,000 pages in well under a second).
     static PdfLoadResult load(const QString& path);
+    // The same over a file already open; `path` is only remembered
+    // (filePath()). An invalid `file` is Unreadable.
+    static PdfLoadResult load(PdfFile file, const QString& path);
 
     const QString& filePath() const { return m_path; }
+    // Size, modification time and identity of the file when it was opened.
+    const PdfFileStamp& fileStamp() const { return m_file.stamp(); }
+    // Whether the open file was rewritten in place since it was opened (a
+    // rename or delete of its path does not count). One fstat; any thread.
+    bool fileChangedOnDisk() const { return m_file.changedSinceOpened(); }
+    // A second descriptor of the open file for a document of its own (a
+    // search scan); invalid when the system refuses one. Any thread.
+    PdfFile duplicateFile() const { return m_file.duplicate(); }
     int pageCount() const { return int(m_pages.size()); }
     // nullptr when out of range.
     PdfPage* page(int index) const;
@@ -71,6 +88,8 @@ private:
     PdfDocument();
 
     QString m_path;
+    // Declared before the engine document, so it is closed after it.
+    PdfFile m_file;
     std::unique_ptr<PdfDocumentPrivate> m_d;
     std::vector<std::unique_ptr<PdfPage>> m_pages;
     bool m_encrypted = false;

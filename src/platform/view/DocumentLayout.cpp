@@ -37,7 +37,7 @@ QMarginsF DocumentLayout::sanitizedMargins(const QMarginsF& m) {
 DocumentLayout::DocumentLayout(const std::vector<QSizeF>& pageSizes, const DocumentLayoutOptions& options)
     : m_options(options) {
     m_scale = sanitizedScale(options.scale);
-    m_margins = options.displaysPageBreaks ? sanitizedMargins(options.pageBreakMargins) : QMarginsF();
+    m_margins = options.displaysPageBreaks ? sanitizedMargins(options.pageBreakMargins) * m_scale : QMarginsF();
     const int count = static_cast<int>(pageSizes.size());
     m_width.resize(count);
     m_height.resize(count);

@@ -22,9 +22,10 @@ enum class PdfDisplayDirection {
 struct DocumentLayoutOptions {
     PdfDisplayMode mode = PdfDisplayMode::SinglePageContinuous;
     bool displaysPageBreaks = true;
-    // Space around every page, in view units (logical pixels). It does not grow
-    // with the scale, so a page plus its margins fills a viewport exactly when
-    // fitted. Ignored (treated as zero) when displaysPageBreaks is false.
+    // Space around every page, in page points: it grows with the scale like the
+    // pages, so a page plus its margins is (page + margins) × scale and the
+    // scale that fits one into a viewport follows from a single division.
+    // Ignored (treated as zero) when displaysPageBreaks is false.
     QMarginsF pageBreakMargins;
     double scale = 1.0;
     // The page shown in single-page mode; clamped into the document.
@@ -40,13 +41,14 @@ struct DocumentLayoutOptions {
 // Thread: any (a plain value). Bad input is clamped, never trusted: page sizes
 // that are not finite or not positive become a letter page, sizes beyond
 // kMaximumPageExtent are cut to it, the scale is kept within kMinimumScale…
-// kMaximumScale and negative or non-finite margins count as zero.
+// kMaximumScale and negative or non-finite margins count as zero; margins
+// beyond kMaximumMargin points are cut to it.
 class DocumentLayout {
 public:
     static constexpr double kMinimumScale = 0.01;
     static constexpr double kMaximumScale = 64.0;
     static constexpr double kMaximumPageExtent = 14400.0; // points; the largest page PDF allows
-    static constexpr double kMaximumMargin = 1000.0;      // logical pixels
+    static constexpr double kMaximumMargin = 1000.0;      // points
 
     DocumentLayout() = default;
     // pageSizes: page sizes in points after the page's rotation, in document order.
@@ -58,7 +60,8 @@ public:
 
     int pageCount() const { return static_cast<int>(m_width.size()); }
     const DocumentLayoutOptions& options() const { return m_options; }
-    // The margins actually applied (zero without page breaks).
+    // The margins actually applied, in logical pixels at the layout's scale
+    // (zero without page breaks).
     QMarginsF effectiveMargins() const { return m_margins; }
     double scale() const { return m_scale; }
     QSizeF canvasSize() const { return m_canvas; }

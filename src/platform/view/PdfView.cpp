@@ -3,6 +3,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/FindIndicator.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
@@ -48,6 +49,10 @@ PdfView::PdfView(QWidget* parent)
             });
     connect(m_scheduler, &RenderScheduler::pageFailed, this, [this] { viewport()->update(); });
 
+    m_findIndicator = new FindIndicator(this);
+    connect(m_findIndicator, &FindIndicator::changed, viewport(), qOverload<>(&QWidget::update));
+    setFocusPolicy(Qt::StrongFocus);
+
     m_renderTimer = new QTimer(this);
     m_renderTimer->setSingleShot(true);
     m_renderTimer->setInterval(0);
@@ -67,6 +72,7 @@ PdfView::~PdfView() {
 void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
     m_document = std::move(document);
     m_selection = PdfSelection();
+    m_findIndicator->stop();
     m_tileCache->clear();
     m_scheduler->setDocument(m_document);
     reloadPageBoxes();
@@ -77,6 +83,38 @@ void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
     setClipOrigin(QPointF(0, 0), false);
     emit documentChanged();
     emit pageChanged();
+}
+
+void PdfView::replaceDocument(std::shared_ptr<PdfDocument> document) {
+    if (!m_document || !document || document->pageCount() < 1) {
+        setDocument(std::move(document));
+        return;
+    }
+    const bool pinned = m_currentPagePinned;
+    Anchor anchor = pinned ? anchorAtCurrentPageTop() : anchorAtViewportCentre();
+    const double oldScale = m_scale;
+    const int count = document->pageCount();
+    if (anchor.page >= count) {
+        // The page under the anchor is gone: keep to the top of the new last page.
+        anchor.page = count - 1;
+        anchor.pointInPage.setY(0.0);
+    }
+
+    m_document = std::move(document);
+    m_selection = PdfSelection();
+    m_tileCache->clear();
+    m_scheduler->setDocument(m_document);
+    reloadPageBoxes();
+    m_currentPage = std::clamp(m_currentPage, 0, count - 1);
+    m_currentPagePinned = pinned;
+    relayout(false);
+    restoreAnchor(anchor);
+    if (!pinned)
+        updateCurrentPageFromScroll();
+    emit documentChanged();
+    emit pageChanged();
+    if (m_scale != oldScale)
+        emit scaleChanged();
 }
 
 PdfPage* PdfView::currentPage() const {
@@ -276,6 +314,8 @@ double PdfView::automaticScale() const {
     if (!m_document || count == 0)
         return m_scale;
     const QSizeF available = QSizeF(maximumViewportSize());
+    // Margins are points, scaled with the pages: a page of w points needs
+    // (w + left + right) × scale logical pixels.
     const QMarginsF margins =
         m_displaysPageBreaks ? DocumentLayout::sanitizedMargins(m_pageBreakMargins) : QMarginsF();
     const double horizontal = margins.left() + margins.right();
@@ -288,22 +328,22 @@ double PdfView::automaticScale() const {
     double scale = m_scale;
     if (m_displayMode == PdfDisplayMode::SinglePage) {
         const QSizeF size = rotatedSize(std::clamp(m_currentPage, 0, count - 1));
-        scale = std::min((available.width() - horizontal) / size.width(),
-                         (available.height() - vertical) / size.height());
+        scale = std::min(available.width() / (size.width() + horizontal),
+                         available.height() / (size.height() + vertical));
     } else {
         double widest = 0.0;
         double totalHeight = 0.0;
         for (int i = 0; i < count; ++i) {
             const QSizeF size = rotatedSize(i);
             widest = std::max(widest, size.width());
-            totalHeight += size.height();
+            totalHeight += size.height() + vertical;
         }
-        scale = (available.width() - horizontal) / widest;
+        scale = available.width() / (widest + horizontal);
         // A column taller than the viewport brings the vertical scroll bar,
         // which takes its width from the viewport.
-        if (totalHeight * scale + count * vertical > available.height() + 0.5) {
+        if (totalHeight * scale > available.height() + 0.5) {
             const int bar = verticalScrollBar()->sizeHint().width();
-            scale = (available.width() - bar - horizontal) / widest;
+            scale = (available.width() - bar) / (widest + horizontal);
         }
     }
     if (!std::isfinite(scale) || scale <= 0.0)
@@ -457,9 +497,34 @@ void PdfView::setCurrentPageIndex(int index) {
 // --- selection ---------------------------------------------------------------
 
 void PdfView::setCurrentSelection(const PdfSelection& selection, bool animate) {
-    Q_UNUSED(animate);
     m_selection = selection;
+    if (animate && !selection.isEmpty())
+        m_findIndicator->start();
+    else
+        m_findIndicator->stop();
     viewport()->update();
+}
+
+bool PdfView::isShowingFindIndicator() const {
+    return m_findIndicator->isActive();
+}
+
+QRectF PdfView::selectionRectInView() const {
+    if (!m_document || m_selection.isEmpty())
+        return {};
+    const PdfPage* page = m_document->page(m_selection.pageIndex());
+    if (!page || !m_layout.isPageLaidOut(page->index()))
+        return {};
+    return convertRectFromPage(m_selection.bounds(), page);
+}
+
+QRectF PdfView::findIndicatorRect() const {
+    if (!m_findIndicator->isActive())
+        return {};
+    const QRectF hit = selectionRectInView();
+    if (hit.isNull())
+        return {};
+    return FindIndicator::ringRect(hit, m_findIndicator->progress());
 }
 
 void PdfView::goToSelection(const PdfSelection& selection) {

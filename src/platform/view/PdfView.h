@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class FindIndicator;
 class PdfDocument;
 class PdfPage;
 class RenderScheduler;
@@ -30,8 +31,9 @@ class QTimer;
 // and the visible area is documentView()->convertRectFromView(clip->bounds(), clip).
 //
 // Scale: 1.0 shows one page point as one logical pixel. Page-break margins are
-// logical pixels and do not grow with the scale. Setting the scale keeps the
-// point at the centre of the viewport in place.
+// points and grow with the scale like the pages (12 points are 12 logical
+// pixels at 100 %, 1.2 at 10 %). Setting the scale keeps the point at the
+// centre of the viewport in place.
 //
 // Current page: in single-page mode the page shown; in continuous mode the
 // page a goToPage() brought into view, until the user scrolls; then the page
@@ -59,6 +61,12 @@ public:
     std::shared_ptr<PdfDocument> document() const { return m_document; }
     // Shows `document` (or nothing) from its first page; clears the selection.
     void setDocument(std::shared_ptr<PdfDocument> document);
+    // Shows `document` in place of the one shown (a new version of the same
+    // file) where the reader was: the current page (clamped into the new
+    // page count), the scale or automatic scaling, and the scroll position in
+    // page space are kept; the selection is cleared. Without a document shown
+    // (or with a null `document`) the same as setDocument().
+    void replaceDocument(std::shared_ptr<PdfDocument> document);
 
     // The page considered current, or nullptr without a document.
     PdfPage* currentPage() const;
@@ -89,7 +97,8 @@ public:
     void setDisplayDirection(PdfDisplayDirection direction);
     bool displaysPageBreaks() const { return m_displaysPageBreaks; }
     void setDisplaysPageBreaks(bool on);
-    // Top, left, bottom, right space around every page (logical pixels).
+    // Top, left, bottom, right space around every page, in points (scaled with
+    // the pages; see DocumentLayout).
     QMarginsF pageBreakMargins() const { return m_pageBreakMargins; }
     void setPageBreakMargins(const QMarginsF& margins);
     QColor backgroundColor() const { return m_backgroundColor; }
@@ -114,10 +123,15 @@ public:
     const DocumentLayout& layout() const { return m_layout; }
 
     // --- selection ----------------------------------------------------------
-    // Highlights `selection` (an empty one removes the highlight). `animate`
-    // is accepted for callers that ask for it; the highlight appears at once.
+    // Highlights `selection` (an empty one removes the highlight) at once.
+    // With `animate`, the find indicator also rings the selection for about
+    // a second (see FindIndicator), so a hit a few pixels across is found.
     void setCurrentSelection(const PdfSelection& selection, bool animate);
     const PdfSelection& currentSelection() const { return m_selection; }
+    // Whether the find indicator is running, and where its ring lies now (view
+    // space; empty when it is not running or the selection's page is not laid out).
+    bool isShowingFindIndicator() const;
+    QRectF findIndicatorRect() const;
     // Scrolls so the selection's page shows and its rectangles are centred.
     void goToSelection(const PdfSelection& selection);
 
@@ -139,6 +153,12 @@ signals:
     void layoutChanged();
 
 protected:
+    // Keyboard navigation of the focused view (see PdfViewKeyboard.cpp):
+    // ↑/↓ scroll a line, Page Up/Page Down and Space (Shift+Space back) a
+    // screenful, Home/End go to the first/last page. In single-page mode a key
+    // that cannot scroll further within the page turns to the previous/next
+    // page, and ←/→ do too. Keys with Ctrl, Alt or Meta are left to the window.
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -173,6 +193,11 @@ private:
     QRectF pageRectInCanvas(int index) const;
     void scheduleRenderUpdate();
     void updateRenderRequests();
+    // Keyboard helpers: scroll by `delta` logical pixels along one axis; false
+    // when the view cannot move that way (already at the edge).
+    bool scrollByKey(Qt::Orientation orientation, double delta);
+    // The selection's hit rectangle in view space, or empty.
+    QRectF selectionRectInView() const;
     // Frees the tiles of pages far from the view (see TileCache::dropTilesOutside).
     void dropTilesOfFarPages();
 
@@ -201,6 +226,7 @@ private:
     QColor m_backgroundColor{0x80, 0x80, 0x80};
     PdfDisplayBox m_displayBox = PdfDisplayBox::Crop;
     PdfSelection m_selection;
+    FindIndicator* m_findIndicator = nullptr; // child QObject
 
     RenderScheduler* m_scheduler = nullptr; // child QObject
     std::unique_ptr<TileCache> m_tileCache;

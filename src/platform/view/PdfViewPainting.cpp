@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/FindIndicator.h"
 #include "platform/view/PaperFrame.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
@@ -178,6 +179,11 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 p.drawRect(convertRectFromPage(r, page));
         }
         p.restore();
+    }
+    if (m_findIndicator->isActive()) {
+        const QRectF hit = selectionRectInView();
+        if (!hit.isNull())
+            FindIndicator::paint(p, hit, m_findIndicator->progress());
     }
     m_tileCache->setVisible(std::move(visible));
     m_lastPaintSharp = allSharp;

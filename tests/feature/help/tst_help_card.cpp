@@ -69,6 +69,7 @@ private slots:
     void unassignedShortcutKeepsItsRow();
     void fixedTextsOfStepsAndFooter();
     void accessibilityLabels();
+    void accessibleChildrenReadInCardOrder();
     void rowsStayInsideTheCard();
     void helpPaletteFollowsAppearance();
     void longTitleShrinksThenIsCut();
@@ -268,6 +269,39 @@ void TestHelpCard::accessibilityLabels() {
     QVERIFY(childNames.contains(QStringLiteral("下一页，⌥]")));
     // A row's own texts are not separate elements.
     QVERIFY(!childNames.contains(QStringLiteral("下一页")));
+}
+
+// A screen reader walks the card's children in order: the header, the four
+// steps, the shortcut rows, and only then the fixed keys of the footer.
+void TestHelpCard::accessibleChildrenReadInCardOrder() {
+    PDFViewerShortcutHelpCard card{PDFViewerShortcutConfiguration()};
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&card);
+    QVERIFY(iface);
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names << iface->child(i)->text(QAccessible::Name);
+    const QStringList footer = pdfHelpFooterShortcuts();
+    const int firstFooter = names.indexOf(footer.first());
+    QVERIFY2(firstFooter > 0, qPrintable(names.join(QLatin1Char('|'))));
+    QCOMPARE(names.indexOf(QStringLiteral("大图纸，顺手看。")), 1);
+    int previous = names.indexOf(QStringLiteral("4 步上手"));
+    QVERIFY(previous > 0);
+    for (const PDFHelpStep& step : pdfHelpSteps()) {
+        const int at = names.indexOf(step.detail);
+        QVERIFY2(at > previous && at < firstFooter, qPrintable(step.detail));
+        previous = at;
+    }
+    int lastRow = -1;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].startsWith(QStringLiteral("进入 / 退出投影，")))
+            lastRow = i;
+    }
+    QVERIFY(lastRow > previous && lastRow < firstFooter);
+    for (int i = 1; i < footer.size(); ++i)
+        QVERIFY(names.indexOf(footer[i]) > names.indexOf(footer[i - 1]));
+    QCOMPARE(names.last(), QStringLiteral("PDF 浏览器")); // the footer's brand closes it
 }
 
 void TestHelpCard::rowsStayInsideTheCard() {

@@ -28,6 +28,8 @@ private slots:
     void leavingFullScreenEndsPresentation();
     void anotherWindowLeavingFullScreenIsIgnored();
     void toolTipFollowsThePresentationShortcut();
+    void sheetKeysInPresentation_data();
+    void sheetKeysInPresentation();
 
 private:
     std::unique_ptr<RootViewRig> shownWithDocument();
@@ -163,6 +165,44 @@ void TestRootViewPresentation::toolTipFollowsThePresentationShortcut() {
     QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 ⌥⇧F）"));
     rig.storeShortcutDocument(R"({"overrides":{"togglePresentation":{"key":"","modifiers":0}}})");
     QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 未设置）"));
+}
+
+// In presentation the sheet takes the keyboard focus without a click, and the
+// reading keys, pressed on the window as the platform delivers them, change the sheet.
+void TestRootViewPresentation::sheetKeysInPresentation_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("page"); // 1-based, from sheet 2 of 4
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << 3;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << 3;
+    QTest::newRow("→") << int(Qt::Key_Right) << int(Qt::NoModifier) << 3;
+    QTest::newRow("↓") << int(Qt::Key_Down) << int(Qt::NoModifier) << 3;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << int(Qt::NoModifier) << 1;
+    QTest::newRow("←") << int(Qt::Key_Left) << int(Qt::NoModifier) << 1;
+    QTest::newRow("Shift+Space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << 1;
+    QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << 4;
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << 1;
+}
+
+void TestRootViewPresentation::sheetKeysInPresentation() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, page);
+    auto rig = shownWithDocument();
+    QVERIFY(rig);
+    PDFViewerRootView* root = rig->root.get();
+    rig->model->goToPage(2);
+    QTRY_COMPARE(rig->model->pageIndex(), 1);
+    // Focus elsewhere first, as after typing in the page field.
+    root->toolbar()->pageField()->setFocus();
+    QTRY_VERIFY(root->toolbar()->pageField()->hasFocus());
+    rig->model->enterPresentationMode(false);
+    QVERIFY(root->isShowingPresentationLayout());
+    QTRY_VERIFY(rig->model->pdfView()->hasFocus());
+
+    QTest::keyClick(root->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(rig->model->pageIndex(), page - 1);
+    QVERIFY(rig->model->isPresentationMode());
 }
 
 QTEST_MAIN(TestRootViewPresentation)

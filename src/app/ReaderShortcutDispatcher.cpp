@@ -1,0 +1,224 @@
+#include "app/ReaderShortcutDispatcher.h"
+
+#include "feature/shortcuts/PDFShortcutRecorderButton.h"
+#include "feature/shortcuts/PDFViewerShortcutStore.h"
+#include "feature/ui/PDFViewerCommands.h"
+#include "feature/viewer/PDFViewerModel.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+
+// The search field of a reader window, by its accessibility identifier.
+const QString searchFieldIdentifier = QStringLiteral("pdf-search-field");
+
+bool isTextField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// The keys a text field keeps for itself: typing (no Ctrl, Alt or Super),
+// moving the caret without Alt, and the platform's standard editing
+// combinations.
+bool isTextEditingKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers held = event.modifiers();
+    if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return true;
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return !(held & Qt::AltModifier);
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Y:
+    case Qt::Key_Z:
+        if ((held & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::ControlModifier)
+            return true;
+        break;
+    default:
+        break;
+    }
+    static constexpr QKeySequence::StandardKey editing[] = {
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Cut,
+        QKeySequence::Copy,
+        QKeySequence::Paste,
+        QKeySequence::SelectAll,
+        QKeySequence::Deselect,
+        QKeySequence::Backspace,
+        QKeySequence::Delete,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+        QKeySequence::MoveToNextWord,
+        QKeySequence::MoveToPreviousWord,
+        QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,
+        QKeySequence::MoveToStartOfLine,
+        QKeySequence::MoveToEndOfLine,
+        QKeySequence::SelectStartOfLine,
+        QKeySequence::SelectEndOfLine,
+        QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+    };
+    for (QKeySequence::StandardKey key : editing) {
+        if (event.matches(key))
+            return true;
+    }
+    return false;
+}
+
+// A shortcut recorder that is recording gets every key, wherever it is.
+bool aRecorderIsRecording() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const auto* recorder = qobject_cast<const PDFShortcutRecorderButton*>(top->focusWidget());
+        if (recorder && recorder->isRecordingShortcut())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ReaderShortcutDispatcher::ReaderShortcutDispatcher(QWidget* window, PDFViewerModel& model,
+                                                   PDFViewerShortcutStore& shortcuts)
+    : QObject(window), m_window(window), m_model(&model), m_shortcuts(&shortcuts) {
+    qApp->installEventFilter(this);
+}
+
+ReaderShortcutDispatcher::~ReaderShortcutDispatcher() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+PDFViewerShortcut ReaderShortcutDispatcher::focusSearchShortcut() {
+    return PDFViewerShortcut(PDFViewerShortcutKey(QStringLiteral("f")), PDFViewerShortcutModifiers::command());
+}
+
+PDFViewerShortcut ReaderShortcutDispatcher::closeWindowShortcut() {
+    return PDFViewerShortcut(PDFViewerShortcutKey(QStringLiteral("w")),
+                             PDFViewerShortcutModifiers::command() | PDFViewerShortcutModifiers::shift());
+}
+
+ReaderShortcutDispatcher::Binding ReaderShortcutDispatcher::binding(const QKeyEvent& event,
+                                                                    const QWidget* focus) const {
+    if (!m_shortcuts || PDFViewerShortcutBridge::isModifierKey(event))
+        return {};
+    const std::optional<PDFViewerShortcut> pressed = m_bridge.shortcut(event);
+    if (!pressed)
+        return {};
+
+    Binding found;
+    if (*pressed == focusSearchShortcut()) {
+        found = FixedKey::focusSearch;
+    } else if (*pressed == closeWindowShortcut()) {
+        found = FixedKey::closeWindow;
+    } else {
+        const PDFViewerShortcutConfiguration& configuration = m_shortcuts->configuration();
+        for (PDFViewerShortcutAction action : PDFViewerShortcutAction::allCases()) {
+            if (configuration.activeShortcut(action) == pressed) {
+                found = action;
+                break;
+            }
+        }
+    }
+    if (std::holds_alternative<std::monostate>(found))
+        return {};
+    if (isTextField(focus) && isTextEditingKey(event))
+        return {};
+    if (aRecorderIsRecording() || menuClaims(event))
+        return {};
+    return found;
+}
+
+bool ReaderShortcutDispatcher::menuClaims(const QKeyEvent& event) const {
+    if (!m_window)
+        return false;
+    const QKeySequence pressed(event.keyCombination());
+    const QList<QAction*> actions = m_window->findChildren<QAction*>();
+    for (const QAction* action : actions) {
+        if (!action->isEnabled())
+            continue;
+        for (const QKeySequence& sequence : action->shortcuts()) {
+            if (sequence.matches(pressed) == QKeySequence::ExactMatch)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ReaderShortcutDispatcher::isFirstDelivery(const QWidget* receiver) const {
+    // Qt hands a key event to the window's focus widget (or to the window when
+    // nothing has focus) and then up its parents while nobody accepts it; only
+    // the first of those deliveries counts.
+    const QWidget* focus = m_window->focusWidget();
+    return receiver == (focus ? focus : m_window.data());
+}
+
+bool ReaderShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+        return false;
+    if (!m_window || !m_model || !watched->isWidgetType())
+        return false;
+    const auto* receiver = static_cast<const QWidget*>(watched);
+    if (receiver->window() != m_window || !isFirstDelivery(receiver))
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    const Binding bound = binding(key, receiver);
+    if (std::holds_alternative<std::monostate>(bound))
+        return false;
+    event->accept();
+    if (type == QEvent::KeyPress)
+        run(bound, key.isAutoRepeat());
+    return true;
+}
+
+void ReaderShortcutDispatcher::run(const Binding& binding, bool isAutoRepeat) {
+    if (const auto* action = std::get_if<PDFViewerShortcutAction>(&binding)) {
+        if (isAutoRepeat && *action == PDFViewerShortcutAction::togglePresentation)
+            return;
+        if (m_model)
+            PDFViewerCommands::perform(*m_model, *action);
+        return;
+    }
+    if (isAutoRepeat)
+        return;
+    switch (std::get<FixedKey>(binding)) {
+    case FixedKey::focusSearch:
+        focusSearchField();
+        break;
+    case FixedKey::closeWindow:
+        if (m_window)
+            m_window->close();
+        break;
+    }
+}
+
+void ReaderShortcutDispatcher::focusSearchField() {
+    if (!m_window)
+        return;
+    auto* field = m_window->findChild<QLineEdit*>(searchFieldIdentifier);
+    if (!field || !field->isVisible() || !field->isEnabled())
+        return;
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
+}

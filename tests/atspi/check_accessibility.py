@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""What a screen reader finds in the real application, read over AT-SPI.
+
+Started by run_under_atspi.sh (private Xvfb, session bus and accessibility bus);
+argument: the application executable. Opens a small PDF together with the
+settings link, so a reader window and the shortcut settings window are up, then:
+  * the drawing view and the thumbnail list carry their names;
+  * the "最近打开" button opens its menu through its Press action, and the menu
+    with the recent entry appears in the tree under the button;
+  * a shortcut recorder shows its command (name), its current combination
+    (description) and "正在录制" while recording;
+  * every announcement reaches the bus as a name change carrying its text,
+    also "已取消录制。" when the recording is cancelled because no window of the
+    application is active any more.
+Prints one line per check; exits 1 when any fails.
+"""
+import ctypes
+import os
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+import pyatspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+
+Atspi.set_timeout(5000, -1)
+
+APP = sys.argv[1]
+WORK = os.environ["FOLVIX_ATSPI_WORK"]
+failures = []
+events = []  # (type, source name, source description)
+proc = None
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def write_pdf(path, pages=2):
+    """A small valid PDF with `pages` letter pages, each with one line of text."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    kids = []
+    for i in range(pages):
+        content = "BT /F1 24 Tf 72 700 Td (Plan %d) Tj ET" % (i + 1)
+        objects.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                       "/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % len(objects))
+        kids.append("%d 0 R" % len(objects))
+    objects[1] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += ("%d 0 obj\n%s\nendobj\n" % (number, body)).encode("latin-1")
+    xref = len(out)
+    out += ("xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)).encode()
+    out += "".join("%010d 00000 n \n" % o for o in offsets).encode()
+    out += ("trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)).encode()
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def pump(seconds):
+    ctx = GLib.MainContext.default()
+    end = time.time() + seconds
+    while True:
+        while ctx.pending():
+            ctx.iteration(False)
+        if time.time() >= end:
+            return
+        time.sleep(0.02)
+
+
+def wait_for(predicate, timeout=20.0):
+    end = time.time() + timeout
+    while True:
+        pump(0.1)
+        try:
+            result = predicate()
+        except Exception:
+            result = None
+        if result or time.time() >= end:
+            return result
+
+
+def app_node():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        child = desktop.getChildAtIndex(i)
+        try:
+            if child is not None and child.get_process_id() == proc.pid:
+                return child
+        except Exception:
+            pass
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1)
+
+
+def find(name=None, role=None, under=None, showing=None):
+    root = under or app_node()
+    for node in walk(root):
+        try:
+            if name is not None and node.name != name:
+                continue
+            if role is not None and node.getRoleName() != role:
+                continue
+            if showing is not None and node.getState().contains(pyatspi.STATE_SHOWING) != showing:
+                continue
+            return node
+        except Exception:
+            continue
+    return None
+
+
+def do_action(node, *names):
+    action = node.queryAction()
+    available = [action.getName(i) for i in range(action.nActions)]
+    for i, n in enumerate(available):
+        if n.lower() in [x.lower() for x in names]:
+            return action.doAction(i)
+    raise RuntimeError("no action %s among %s" % (names, available))
+
+
+def on_event(event):
+    try:
+        if event.source.get_process_id() != proc.pid:
+            return
+        events.append((event.type, event.source.name, event.source.description))
+    except Exception:
+        pass
+
+
+def named_event(text):
+    return any(t.startswith("object:property-change:accessible-name") and name == text
+               for t, name, _ in events)
+
+
+def x_focus(window_name):
+    """Gives X input focus to the application's window titled `window_name` (there is
+    no window manager to do it); true when its frame then reads active."""
+    found = subprocess.run(["xdotool", "search", "--pid", str(proc.pid), "--name", window_name],
+                           capture_output=True, text=True, timeout=20).stdout.split()
+    if not found:
+        return False
+    subprocess.run(["xdotool", "windowfocus", found[0]], timeout=20,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    frame = lambda: find(name=window_name, role="frame") or find(name=window_name, role="window")
+    return bool(wait_for(lambda: frame() and frame().getState().contains(pyatspi.STATE_ACTIVE), 10))
+
+
+def x_focus_nothing():
+    """Takes the keyboard focus from every window, as switching to another application does."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    x11.XSetInputFocus(display, ctypes.c_ulong(0), ctypes.c_int(0), ctypes.c_ulong(0))  # None, RevertToNone
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+def main():
+    global proc
+    pdf = os.path.join(WORK, "plan.pdf")
+    write_pdf(pdf)
+    for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description"):
+        pyatspi.Registry.registerEventListener(on_event, kind)
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    log = open(os.path.join(WORK, "app.log"), "wb")
+    proc = subprocess.Popen([APP, pdf, "zavko-pdf://settings"], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        run_checks()
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        log.close()
+    if failures:
+        with open(os.path.join(WORK, "app.log"), "rb") as f:
+            sys.stderr.write(f.read()[-3000:].decode("utf-8", "replace"))
+        print("%d failed" % len(failures))
+        return 1
+    return 0
+
+
+def run_checks():
+    if not check(wait_for(app_node, 30) is not None, "the application is on the accessibility bus"):
+        return
+    # The document view and thumbnails: named, once the document is shown.
+    check(wait_for(lambda: find(name="PDF 页面"), 30) is not None, "the drawing view is named “PDF 页面”")
+    check(find(name="页面缩略图") is not None, "the thumbnail list is named “页面缩略图”")
+
+    # The recent-documents button opens its menu through assistive technology.
+    recent = wait_for(lambda: find(name="最近打开"), 10)
+    if check(recent is not None, "the “最近打开” button is in the tree"):
+        do_action(recent, "Press", "click", "press")
+        item = wait_for(lambda: find(name="plan", role="menu item", under=recent, showing=True), 10)
+        check(item is not None, "its Press action shows the menu, with the recent entry, under the button")
+        if item is not None:
+            do_action(item, "Press", "click", "press", "Trigger")
+            check(wait_for(lambda: find(role="menu", under=recent, showing=False) is not None, 10),
+                  "choosing the entry closes the menu")
+
+    # A shortcut recorder: command, combination and the recording state.
+    recorder = wait_for(lambda: find(name="放大快捷键"), 30)
+    if not check(recorder is not None, "the settings window shows the recorder “放大快捷键”"):
+        return
+    help_text = "点击后按新的组合键，按 Esc 取消"
+    idle = recorder.description
+    check(idle.endswith("，" + help_text) and len(idle) > len(help_text) + 1,
+          "its description gives the current combination, then the help: %r" % idle)
+    combination = idle[: -len(help_text) - 1]
+    check(x_focus("PDF 阅读快捷键"), "the settings window takes the focus")
+    pump(0.5)
+    del events[:]
+    do_action(recorder, "Press", "click", "press")
+    recording = wait_for(lambda: recorder.description == "正在录制，按 Esc 取消", 10)
+    check(bool(recording), "while recording its description reads “正在录制，按 Esc 取消”")
+    check(wait_for(lambda: any(t.endswith("accessible-description") and d == "正在录制，按 Esc 取消"
+                               for t, _, d in events), 5),
+          "the change of description goes out as an event")
+    check(wait_for(lambda: named_event("正在录制“放大”快捷键，按 Esc 取消。"), 5),
+          "the announcement “正在录制“放大”快捷键…” goes out as a name change carrying it")
+
+    # Switching to another application: no window of ours is active.
+    x_focus_nothing()
+    check(wait_for(lambda: named_event("已取消录制。"), 10),
+          "with no window active, “已取消录制。” still goes out as a name change carrying it")
+    check(wait_for(lambda: recorder.description == idle, 5),
+          "the recorder reads its combination %r again" % combination)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
