@@ -264,7 +264,6 @@ private:
                         qint64 reloadGeneration, bool onDemand);
     void installReloadedDocument(const PreparedPDFDocument& prepared);
     void carryOverRotations(const PdfDocument& shown, const PdfDocument& reloaded);
-    void resetLayersAfterReload();
     void reportReloadFailure(const QString& message, bool onDemand);
     // Forgets a reload under way (an open or close replaces the document).
     void abandonReload();
