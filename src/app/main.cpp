@@ -1,5 +1,6 @@
 #include "app/OpenRequest.h"
 #include "app/PDFApplication.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 
 #include <QApplication>
@@ -22,10 +23,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(FOLVIX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("folvix-pdf"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folvix-pdf/app/folvix-pdf.svg")));
+    QtTranslations::install(application);
 
     QStringList words = QApplication::arguments();
     words.removeFirst();
-    const QList<OpenRequestItem> requests = OpenRequest::parseArguments(words, QDir::currentPath());
+    const QList<OpenRequestItem> requests = OpenRequest::parseLaunch(words, QDir::currentPath());
 
     const QString bundleIdentifier = QStringLiteral(FOLVIX_HOST_BUNDLE_ID);
     const QString version = QStringLiteral(FOLVIX_VERSION);
