@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/OpenRequest.h"
 #include "app/PDFApplication.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 
 #include <QApplication>
@@ -46,11 +47,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(FOLVIX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(FOLVIX_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folvix-pdf/app/folvix-pdf.svg")));
+    QtTranslations::install(application);
 
     QStringList words = QApplication::arguments();
     words.removeFirst();
     words = CommandLine::documentWords(words);
-    const QList<OpenRequestItem> requests = OpenRequest::parseArguments(words, QDir::currentPath());
+    const QList<OpenRequestItem> requests = OpenRequest::parseLaunch(words, QDir::currentPath());
 
     const QString bundleIdentifier = QStringLiteral(FOLVIX_HOST_BUNDLE_ID);
     const QString version = QStringLiteral(FOLVIX_VERSION);

@@ -21,14 +21,16 @@ constexpr int kHorizontalPadding = 9;
 constexpr int kSpacing = 6;
 constexpr qreal kCornerRadius = 9;
 constexpr int kFieldMinimumWidth = 76;
-constexpr int kFieldIdealWidth = 126;
 constexpr int kFieldMaximumWidth = 170;
 constexpr int kShadowMargin = 2;
 
 class SearchLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
-    QSize sizeHint() const override { return QSize(kFieldIdealWidth, QLineEdit::sizeHint().height()); }
+    // Asks for the most it may take: the toolbar's spacer yields first, so the
+    // field grows up to 170 while there is room and shrinks towards its
+    // minimum (through its ideal 126) only when the toolbar is tight.
+    QSize sizeHint() const override { return QSize(kFieldMaximumWidth, QLineEdit::sizeHint().height()); }
     QSize minimumSizeHint() const override {
         return QSize(kFieldMinimumWidth, QLineEdit::minimumSizeHint().height());
     }
