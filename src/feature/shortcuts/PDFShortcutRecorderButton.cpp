@@ -61,7 +61,7 @@ void PDFShortcutRecorderButton::fitIdleFont() {
     const qreal room = width() - 16; // the bezel's margins
     const qreal natural = QFontMetricsF(font).horizontalAdvance(m_displayText);
     if (room > 0 && natural > room)
-        font.setPointSizeF(std::max(9.0, font.pointSizeF() * room / natural));
+        font.setPointSizeF(std::max(7.0, font.pointSizeF() * room / natural));
     setFont(font);
 }
 

@@ -66,7 +66,7 @@ private:
     void removeEventMonitor();
     bool belongsToMyWindow(QObject* watched) const;
     void applyIdleAppearance();
-    // The idle font (monospaced 13 pt semibold), shrunk as far as 9 pt so a
+    // The idle font (monospaced 13 pt semibold), shrunk as far as 7 pt so a
     // long written-out combination ("Ctrl+Alt+Shift+F12") fits the button.
     void fitIdleFont();
 
