@@ -33,7 +33,7 @@ struct RecorderFixture {
 
     RecorderFixture() {
         auto* layout = new QVBoxLayout(&window);
-        PDFShortcutRecorder recorder{QStringLiteral("⌥="), QStringLiteral("放大"),
+        PDFShortcutRecorder recorder{QStringLiteral("Alt+="), QStringLiteral("放大"),
                                      [this](const QString& m) { feedback.append(m); },
                                      [this](const PDFViewerShortcut& s) { shortcuts.append(s); }};
         button = recorder.make(announcer, alert, &window);
@@ -62,10 +62,10 @@ class TestShortcutRecorder : public QObject {
 private slots:
     void idleAppearanceAndAccessibility() {
         RecorderFixture f;
-        QCOMPARE(f.button->text(), QStringLiteral("⌥="));
+        QCOMPARE(f.button->text(), QStringLiteral("Alt+="));
         QCOMPARE(f.button->accessibleName(), QStringLiteral("放大快捷键"));
         QCOMPARE(f.button->accessibleDescription(), QStringLiteral("点击后按新的组合键，按 Esc 取消"));
-        QCOMPARE(f.button->accessibilityValue(), QStringLiteral("⌥="));
+        QCOMPARE(f.button->accessibilityValue(), QStringLiteral("Alt+="));
         QVERIFY(f.button->font().fixedPitch());
         QCOMPARE(f.button->font().weight(), QFont::DemiBold);
     }
@@ -119,7 +119,7 @@ private slots:
         f.button->beginRecordingAction();
         QCOMPARE(f.announcer.messages().size(), 1);
         // Display text pushed while recording does not replace the prompt.
-        f.button->setDisplayText(QStringLiteral("⌥⌘="));
+        f.button->setDisplayText(QStringLiteral("Ctrl+Alt+="));
         QCOMPARE(f.button->text(), QStringLiteral("请按新的组合键…"));
     }
 
@@ -149,7 +149,7 @@ private slots:
         f.press(key, Qt::KeyboardModifiers(modifiers), text);
         QCOMPARE(f.shortcuts, QList{expected});
         QVERIFY(!f.button->isRecordingShortcut());
-        QCOMPARE(f.button->text(), QStringLiteral("⌥=")); // the owner pushes the new text
+        QCOMPARE(f.button->text(), QStringLiteral("Alt+=")); // the owner pushes the new text
         QVERIFY(f.feedback.isEmpty());
         QCOMPARE(f.alert.beepCount(), 0);
     }
@@ -173,7 +173,7 @@ private slots:
         f.press(Qt::Key_Escape, Qt::NoModifier);
         QCOMPARE(f.button->palette().color(QPalette::ButtonText), QColor(10, 20, 30));
         QCOMPARE(f.button->font().weight(), QFont::DemiBold);
-        QCOMPARE(f.button->accessibilityValue(), QStringLiteral("⌥="));
+        QCOMPARE(f.button->accessibilityValue(), QStringLiteral("Alt+="));
     }
 
     void escapeWithModifiersCancels() {

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(suite->data(storageKey), std::optional(before));
 
-        // Freeing ⌥= first lets zoomIn be reset.
+        // Freeing Alt+= first lets zoomIn be reset.
         QCOMPARE(store.reset(A::zoomOut), std::nullopt);
         QCOMPARE(store.reset(A::zoomIn), std::nullopt);
         QVERIFY(!store.hasChanges());

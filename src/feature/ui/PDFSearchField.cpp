@@ -1,6 +1,8 @@
 #include "feature/ui/PDFSearchField.h"
 
+#include "feature/shortcuts/PDFViewerFixedShortcuts.h"
 #include "feature/ui/PDFPalette.h"
+#include "feature/ui/PDFShortcutText.h"
 #include "feature/ui/PDFTypography.h"
 #include "feature/ui/PDFViewerStyle.h"
 #include "feature/ui/SymbolIcons.h"
@@ -85,7 +87,8 @@ void PDFSpinner::hideEvent(QHideEvent*) {
 
 PDFSearchField::PDFSearchField(PDFViewerModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("pdf-search"));
-    setToolTip(QStringLiteral("搜索当前 PDF（⌘F）"));
+    setToolTip(pdfCommandHelpText(QStringLiteral("搜索当前 PDF"),
+                                  PDFViewerFixedShortcuts::focusSearch().displayText()));
     setFixedHeight(kHeight + 2 * kShadowMargin);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 

@@ -1,5 +1,6 @@
 #include "feature/ui/PDFViewerToolbar.h"
 
+#include "feature/shortcuts/PDFViewerFixedShortcuts.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFRecentMenu.h"
@@ -69,9 +70,10 @@ PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore
     };
 
     // File group.
-    auto* open = makeButton(QStringLiteral("打开 PDF"), QStringLiteral("folder"), QStringLiteral("打开"),
-                            QStringLiteral("打开 PDF（⌘O）"), std::nullopt, QStringLiteral("pdf-open"), false,
-                            onModel(&PDFViewerModel::choosePDF));
+    auto* open = makeButton(
+        QStringLiteral("打开 PDF"), QStringLiteral("folder"), QStringLiteral("打开"),
+        pdfCommandHelpText(QStringLiteral("打开 PDF"), PDFViewerFixedShortcuts::openDocument().displayText()),
+        std::nullopt, QStringLiteral("pdf-open"), false, onModel(&PDFViewerModel::choosePDF));
     m_recentMenu = new PDFRecentMenu(model);
     auto* fileGroup = new PDFToolbarGroup({open, new ToolbarDivider, m_recentMenu});
 
