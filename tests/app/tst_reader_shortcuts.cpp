@@ -29,7 +29,7 @@ struct Shell {
 
     Shell() {
         PDFApplication::Services services;
-        services.openPanel = [this](QWidget*) {
+        services.openPanel = [this](QWidget*, const QString&) {
             ++panelRuns;
             return QList<QUrl>();
         };
