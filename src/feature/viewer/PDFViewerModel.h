@@ -163,8 +163,10 @@ public:
     // Whether strokes are drawn at least kHairlineWidth device pixels wide on
     // screen (tiles, previews, thumbnails). On by default; remembered under
     // the key given to rememberHairlinesUnder(). Printing draws true widths
-    // whatever this says (it renders with a minimum width of 0).
-    static constexpr double kHairlineWidth = 1.0;
+    // whatever this says (it renders with a minimum width of 0). A quarter
+    // more than one pixel: a line that falls across two pixels still darkens
+    // each by more than 60 %, so it never fades to a grey wash.
+    static constexpr double kHairlineWidth = 1.25;
     bool thickensHairlines() const { return m_thickensHairlines; }
     void setThickensHairlines(bool on);
     // Reads the stored choice under `key` of the preference store and keeps
