@@ -125,8 +125,9 @@ private slots:
         }
         released.notify_all();
         holder.join();
+        // The removal was queued after the last write and may land in a later batch.
         QTRY_COMPARE(other->data(QStringLiteral("k")), std::optional<QByteArray>("19"));
-        QCOMPARE(other->data(QStringLiteral("old")), std::nullopt);
+        QTRY_COMPARE(other->data(QStringLiteral("old")), std::nullopt);
     }
 
     // Reading costs a stat while the file is unchanged, however often one
