@@ -122,7 +122,10 @@ bool isKeypadKey(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t grou
     return syms[0] >= XKB_KEY_KP_Space && syms[0] <= XKB_KEY_KP_Equal;
 }
 
-bool groupHoldsKeysym(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t group, xkb_keysym_t sym) {
+// Whether some level of `code` in `group` (wrapped into the key's groups)
+// carries a keysym that `matches`.
+template <typename Predicate>
+bool anyLevelHolds(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t group, Predicate matches) {
     const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(keymap, code);
     if (groups == 0)
         return false;
@@ -132,31 +135,27 @@ bool groupHoldsKeysym(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t
         const xkb_keysym_t* syms = nullptr;
         const int count = xkb_keymap_key_get_syms_by_level(keymap, code, group, level, &syms);
         for (int i = 0; i < count; ++i) {
-            if (syms[i] == sym)
+            if (matches(syms[i]))
                 return true;
         }
     }
     return false;
 }
 
+bool groupHoldsKeysym(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t group, xkb_keysym_t sym) {
+    return anyLevelHolds(keymap, code, group, [sym](xkb_keysym_t candidate) { return candidate == sym; });
+}
+
 // Same test for events without a keysym (Wayland may leave it out): the
 // upper-cased character of some level equals Qt's key.
 bool groupHoldsQtKey(xkb_keymap* keymap, xkb_keycode_t code, xkb_layout_index_t group, int key) {
-    const xkb_layout_index_t groups = xkb_keymap_num_layouts_for_key(keymap, code);
-    if (groups == 0 || key <= 0 || key >= 0x01000000)
+    if (key <= 0 || key >= 0x01000000)
         return false;
-    group %= groups;
-    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap, code, group);
-    for (xkb_level_index_t level = 0; level < levels; ++level) {
-        const xkb_keysym_t* syms = nullptr;
-        const int count = xkb_keymap_key_get_syms_by_level(keymap, code, group, level, &syms);
-        for (int i = 0; i < count; ++i) {
-            const char32_t c = xkb_keysym_to_utf32(syms[i]);
-            if (c != 0 && textOf(c).toUpper() == textOf(char32_t(key)).toUpper())
-                return true;
-        }
-    }
-    return false;
+    const QString wanted = textOf(char32_t(key)).toUpper();
+    return anyLevelHolds(keymap, code, group, [&wanted](xkb_keysym_t candidate) {
+        const char32_t c = xkb_keysym_to_utf32(candidate);
+        return c != 0 && textOf(c).toUpper() == wanted;
+    });
 }
 
 // Marks the display keymap stale when the X server announces a new keyboard
