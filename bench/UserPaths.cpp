@@ -9,6 +9,7 @@
 #include "RawMupdf.h"
 #include "TestEnvironment.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/memory/ReadingPositionLedger.h"
 #include "feature/viewer/PDFSearchScan.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,11 +34,15 @@ namespace {
 // centre and facade; the main window is shown at its default size.
 class Viewer {
 public:
-    Viewer() {
+    static FolvixPDFFeatureConfiguration configuration() {
         const QString bundle = QStringLiteral("org.folvix.bench");
-        const FolvixPDFFeatureConfiguration configuration(
+        return FolvixPDFFeatureConfiguration(
             FolvixPDFReleaseChannel::stable, FolvixPDFStorageNamespace(bundle, QStringLiteral("folvix-pdf")),
             FolvixPDFDefaultAssociationPolicy::disabled, QStringLiteral("1.0"), QStringLiteral("1"));
+    }
+
+    Viewer() {
+        const FolvixPDFFeatureConfiguration configuration = Viewer::configuration();
         const QString suite = configuration.storageNamespace().preferencesSuiteName();
         auto creation = FolvixPDFFeatureFacade::create(
             configuration, FolvixPDFPreferences(suite, PreferenceSuite::open(suite)), m_notifications,
@@ -176,56 +182,103 @@ void measureSearch(const BenchFiles& files, Report& report, QTextStream& log) {
                     .arg(characters));
 }
 
-void measureScroll(const BenchFiles& files, Report& report, QTextStream& log) {
-    log << "user path: scroll 20,000 pages end to end\n";
-    log.flush();
+namespace {
+
+// Stores a reading-position ledger of `entries` other documents, as months of
+// use leave it (entries are never removed).
+void seedLedger(int entries) {
+    const FolvixPDFFeatureConfiguration configuration = Viewer::configuration();
+    ReadingPositionLedger ledger;
+    ledger.pageIndexByPath.reserve(entries);
+    for (int i = 0; i < entries; ++i)
+        ledger.pageIndexByPath.insert(
+            QStringLiteral("/home/user/项目/drawings-%1/sheet set %2.pdf").arg(i / 100).arg(i), i % 500);
+    auto suite = PreferenceSuite::open(configuration.storageNamespace().preferencesSuiteName());
+    suite->setData(configuration.storageNamespace().readingPositionsKey(), ledger.encode());
+    suite->sync();
+}
+
+// The scroll bar dragged from top to bottom in 200 moves; after each move the
+// view gets up to half a second to become sharp, as a reading user gives it.
+// Every page change records the reading position, so with a big ledger this
+// also times keeping it.
+struct ScrollRun {
+    double longest = -1;
+    int sharpSteps = 0;
+    int steps = 200;
+    double rssOpen = 0;
+};
+
+ScrollRun scrollEndToEnd(const BenchFiles& files, Report& report, const QString& label,
+                         const std::function<void(PdfView&, PDFViewerModel&)>& after = {}) {
+    ScrollRun run;
     Viewer viewer;
     if (!viewer.ok()) {
-        report.note(QStringLiteral("scroll: the facade could not be created"));
-        return;
+        report.note(QStringLiteral("%1: the facade could not be created").arg(label));
+        return run;
     }
     viewer.showEmpty();
     if (viewer.openAndWait(files.manyPages, 60000) < 0) {
-        report.note(QStringLiteral("scroll: the 20,000-page file did not open"));
-        return;
+        report.note(QStringLiteral("%1: the 20,000-page file did not open").arg(label));
+        return run;
     }
-    const double rssOpen = currentRssMiB();
+    run.rssOpen = currentRssMiB();
     PdfView* view = viewer.view();
     QScrollBar* bar = view->verticalScrollBar();
-    // The scroll bar dragged from top to bottom in 200 moves; after each move
-    // the view gets up to half a second to become sharp, as a reading user gives it.
-    const int steps = 200;
     double longest = 0;
-    int sharpSteps = 0;
-    for (int i = 1; i <= steps; ++i) {
+    for (int i = 1; i <= run.steps; ++i) {
         longest =
-            std::max(longest, timedTurn([&] { bar->setValue(int(qint64(bar->maximum()) * i / steps)); }));
+            std::max(longest, timedTurn([&] { bar->setValue(int(qint64(bar->maximum()) * i / run.steps)); }));
         QElapsedTimer step;
         step.start();
         if (waitUntil(
                 step, [&] { return paintedSharp(*view); }, 500, &longest) >= 0)
-            ++sharpSteps;
+            ++run.sharpSteps;
     }
     // Let the queued page records and the last renders finish.
     QElapsedTimer settle;
     settle.start();
     waitUntil(
         settle, [] { return false; }, 300, &longest);
-    report.add({QStringLiteral("scroll 20,000 pages: longest main-thread turn"), longest,
+    run.longest = longest;
+    if (after)
+        after(*view, viewer.model());
+    return run;
+}
+
+} // namespace
+
+void measureScroll(const BenchFiles& files, Report& report, QTextStream& log) {
+    log << "user path: scroll 20,000 pages end to end\n";
+    log.flush();
+    const ScrollRun plain = scrollEndToEnd(files, report, QStringLiteral("scroll"), [&](PdfView& view,
+                                                                                       PDFViewerModel& model) {
+        report.add({QStringLiteral("scroll 20,000 pages: peak RSS (whole process)"), peakRssMiB(),
+                    QStringLiteral("MiB"), 0, 300, true});
+        report.add({QStringLiteral("scroll 20,000 pages: RSS after"), currentRssMiB(), QStringLiteral("MiB"), 0,
+                    300, true});
+        report.note(QStringLiteral("scroll: tile cache %1 MiB in %2 tiles at the end")
+                        .arg(view.tileCache()->byteSize() / 1048576.0, 0, 'f', 1)
+                        .arg(view.tileCache()->count()));
+        report.note(QStringLiteral("scroll: ends on page %1 of %2").arg(model.pageIndex() + 1).arg(model.pageCount()));
+    });
+    if (plain.longest < 0)
+        return;
+    report.add({QStringLiteral("scroll 20,000 pages: longest main-thread turn"), plain.longest,
                 QStringLiteral("ms"), 0, 16, true});
-    report.add({QStringLiteral("scroll 20,000 pages: peak RSS (whole process)"), peakRssMiB(),
-                QStringLiteral("MiB"), 0, 300, true});
-    report.add({QStringLiteral("scroll 20,000 pages: RSS after"), currentRssMiB(), QStringLiteral("MiB"), 0,
-                300, true});
-    report.note(QStringLiteral("scroll: RSS %1 MiB once open; tile cache %2 MiB in %3 tiles at the end")
-                    .arg(rssOpen, 0, 'f', 1)
-                    .arg(view->tileCache()->byteSize() / 1048576.0, 0, 'f', 1)
-                    .arg(view->tileCache()->count()));
-    report.note(QStringLiteral("scroll: %1 of %2 moves sharp within 0.5 s; ends on page %3 of %4")
-                    .arg(sharpSteps)
-                    .arg(steps)
-                    .arg(viewer.model().pageIndex() + 1)
-                    .arg(viewer.model().pageCount()));
+    report.note(QStringLiteral("scroll: RSS %1 MiB once open; %2 of %3 moves sharp within 0.5 s")
+                    .arg(plain.rssOpen, 0, 'f', 1)
+                    .arg(plain.sharpSteps)
+                    .arg(plain.steps));
+
+    log << "user path: scroll 20,000 pages with a 10,000-entry reading-position ledger\n";
+    log.flush();
+    seedLedger(10000);
+    const ScrollRun ledger = scrollEndToEnd(files, report, QStringLiteral("scroll with ledger"));
+    if (ledger.longest < 0)
+        return;
+    report.add({QStringLiteral("scroll 20,000 pages, 10,000-entry ledger: longest main-thread turn"),
+                ledger.longest, QStringLiteral("ms"), 0, 16, true});
 }
 
 } // namespace bench

@@ -70,8 +70,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The synopsis is the summary above; CPack indents these lines itself.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "viewer for large technical drawings in PDF\n Folvix PDF shows construction and CAD sheets up to A0 and sets of up to\n 20,000 pages: wheel and pinch zoom, hand-cursor panning, fit page and\n 100 %, page rotation, text search, full-screen projection and printing.\n The user interface is in Simplified Chinese.")
+  "Folvix PDF shows construction and CAD sheets up to A0 and sets of up to\n20,000 pages: wheel and pinch zoom, hand-cursor panning, fit page and\n100 %, page rotation, text search, full-screen projection and printing.\nThe user interface is in Simplified Chinese.")
 # Libraries the program links come from dpkg-shlibdeps. What it loads at run
 # time and shlibdeps cannot see: the X11 platform plugin and the CJK font the
 # Chinese interface is drawn with. Wayland works through qt6-wayland when present.

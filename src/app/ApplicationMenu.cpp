@@ -73,6 +73,14 @@ QMenuBar* makeMenuBar(QWidget* window, const Actions& actions) {
     addItem(edit, QStringLiteral("粘贴"), QKeySequence(Qt::CTRL | Qt::Key_V), [] { sendToFocus("paste"); });
     addItem(edit, QStringLiteral("全选"), QKeySequence(Qt::CTRL | Qt::Key_A),
             [] { sendToFocus("selectAll"); });
+
+    // Qt ignores the shortcuts of actions in a hidden menu bar (presentation
+    // hides it): the window carries the same actions, so their keys work
+    // whether the bar is shown or not.
+    for (QAction* menu : bar->actions()) {
+        if (menu->menu())
+            window->addActions(menu->menu()->actions());
+    }
     return bar;
 }
 

@@ -27,7 +27,8 @@ struct Actions {
     std::function<void(QAction* item)> attachPrint;
 };
 
-// A new menu bar for window (a child of window).
+// A new menu bar for window (a child of window). The window also carries every
+// item's action, so the keys work while the bar is hidden.
 QMenuBar* makeMenuBar(QWidget* window, const Actions& actions);
 
 // Sends an edit command ("copy", "paste", "selectAll") to the focused widget

@@ -15,6 +15,10 @@ OpenRequestItem OpenRequestItem::settings() {
     return OpenRequestItem{Kind::Settings, QString()};
 }
 
+OpenRequestItem OpenRequestItem::activate() {
+    return OpenRequestItem{Kind::Activate, QString()};
+}
+
 namespace {
 
 // "scheme:" as RFC 3986 spells it; one-letter schemes are left to paths.
@@ -86,6 +90,13 @@ QList<OpenRequestItem> parseArguments(const QStringList& words, const QString& w
     return items;
 }
 
+QList<OpenRequestItem> parseLaunch(const QStringList& words, const QString& workingDirectory) {
+    QList<OpenRequestItem> items = parseArguments(words, workingDirectory);
+    if (items.isEmpty() && !words.isEmpty())
+        items.append(OpenRequestItem::activate());
+    return items;
+}
+
 QByteArray encode(const QList<OpenRequestItem>& items) {
     QJsonArray array;
     for (const OpenRequestItem& item : items) {
@@ -93,6 +104,8 @@ QByteArray encode(const QList<OpenRequestItem>& items) {
             break;
         if (item.kind == OpenRequestItem::Kind::Settings)
             array.append(settingsLink.toString());
+        else if (item.kind == OpenRequestItem::Kind::Activate)
+            array.append(activateEntry.toString());
         else if (isUsablePath(item.path) && QDir::isAbsolutePath(item.path))
             array.append(item.path);
     }
@@ -116,6 +129,8 @@ std::optional<QList<OpenRequestItem>> decode(const QByteArray& message) {
         const QString entry = value.toString();
         if (entry == settingsLink) {
             items.append(OpenRequestItem::settings());
+        } else if (entry == activateEntry) {
+            items.append(OpenRequestItem::activate());
         } else if (entry.startsWith(u'/')) {
             if (auto item = fileItem(entry))
                 items.append(*item);

@@ -7,9 +7,11 @@
 #include <optional>
 
 // One thing the desktop asks the application to open: a local file, or the
-// shortcut settings window (the link "zavko-pdf://settings").
+// shortcut settings window (the link "zavko-pdf://settings"), or nothing but
+// bringing the application to the front (a launch whose words were all links
+// the application does not know).
 struct OpenRequestItem {
-    enum class Kind { File, Settings };
+    enum class Kind { File, Settings, Activate };
 
     Kind kind = Kind::File;
     // Absolute, standardized local path for File (no "." or ".." parts, no
@@ -18,6 +20,7 @@ struct OpenRequestItem {
 
     static OpenRequestItem file(const QString& absolutePath);
     static OpenRequestItem settings();
+    static OpenRequestItem activate();
 
     friend bool operator==(const OpenRequestItem&, const OpenRequestItem&) = default;
 };
@@ -46,16 +49,25 @@ std::optional<OpenRequestItem> parseArgument(const QString& word, const QString&
 // Every word in order; words that yield nothing are dropped.
 QList<OpenRequestItem> parseArguments(const QStringList& words, const QString& workingDirectory);
 
-// Wire form: a UTF-8 JSON array of texts, each an absolute path or the settings
-// link. At most maxItems items are encoded (later ones are dropped), and items
+// What a launch asks for: nothing for a launch without words (the desktop's
+// "reopen": a reader window is shown or made), the parsed items otherwise, and
+// a single Activate item when there were words but none yielded an item (only
+// the application is brought to the front).
+QList<OpenRequestItem> parseLaunch(const QStringList& words, const QString& workingDirectory);
+
+// Wire text of an Activate item (internal to the hand-over, never a link).
+inline constexpr QStringView activateEntry = u"folvix-pdf:activate";
+
+// Wire form: a UTF-8 JSON array of texts, each an absolute path, the settings
+// link or activateEntry. At most maxItems items are encoded (later ones are dropped), and items
 // whose path exceeds maxPathLength are left out.
 QByteArray encode(const QList<OpenRequestItem>& items);
 
 // Reads a message from another process. Refuses (nothing) a message that is
 // larger than maxMessageBytes, is not a JSON array of texts or holds more than
 // maxItems entries. Inside an accepted message, only absolute local paths,
-// file:// URLs of this machine and the exact settings link are kept; any other
-// entry is dropped.
+// file:// URLs of this machine, the exact settings link and activateEntry are
+// kept; any other entry is dropped.
 std::optional<QList<OpenRequestItem>> decode(const QByteArray& message);
 
 } // namespace OpenRequest

@@ -33,8 +33,9 @@ std::shared_ptr<PreferenceSuite> openPreferenceSuite(const QString& suiteName) {
     return PreferenceSuite::open(suiteName);
 }
 
-QList<QUrl> runOpenPanel(QWidget* parent) {
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("打开"), QString(),
+QList<QUrl> runOpenPanel(QWidget* parent, const QString& startFolder) {
+    // An empty folder lets Qt start where the panel was last used.
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QStringLiteral("打开"), startFolder,
                                                             QStringLiteral("PDF 文档 (*.pdf *.PDF)"));
     QList<QUrl> locations;
     for (const QString& path : paths)
@@ -105,8 +106,14 @@ void PDFApplication::applicationWillFinishLaunching() {
     m_updater->start();
 }
 
+std::shared_ptr<PreferenceSuite> PDFApplication::preferences() {
+    if (!m_preferences)
+        m_preferences = m_services.openPreferences(m_namespace.preferencesSuiteName());
+    return m_preferences;
+}
+
 QUrl PDFApplication::configuredUpdateFeed() {
-    const auto suite = m_services.openPreferences(m_namespace.preferencesSuiteName());
+    const auto suite = preferences();
     if (!suite)
         return {};
     const auto bytes = suite->data(updateFeedKey.toString());
@@ -131,8 +138,9 @@ void PDFApplication::open(const QList<OpenRequestItem>& requests) {
     for (const OpenRequestItem& request : requests) {
         if (request.kind == OpenRequestItem::Kind::File)
             present(QUrl::fromLocalFile(request.path));
-        else
+        else if (request.kind == OpenRequestItem::Kind::Settings)
             showSettings();
+        // Activate: nothing to open; the application comes to the front below.
     }
     bringToFront();
 }
@@ -149,7 +157,7 @@ void PDFApplication::checkForUpdates() {
 
 std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
     const QString suite = m_namespace.preferencesSuiteName();
-    const auto defaults = m_services.openPreferences(suite);
+    const auto defaults = preferences();
     if (!defaults) {
         m_services.presentError(activeWindow(), readNoPermissionMessage);
         return nullptr;
@@ -172,6 +180,18 @@ std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
         if (weak)
             weak->showSettings();
     });
+    // Its windows (the reader and its help window) carry the menu too, so the
+    // menu's keys work in each of them.
+    // The reader window's menu also carries the commands on its document
+    // (print, 视图); the handler is owned by the facade, so the raw pointer
+    // cannot outlive it.
+    FolvixPDFFeatureFacade* reader = facade.get();
+    facade->setWindowCreatedHandler([weak, reader](PlatformWindow* window) {
+        if (!weak || !window)
+            return;
+        const bool isReader = window->objectName() == QLatin1String("pdf-main-window");
+        weak->installMenu(window, isReader ? reader : nullptr);
+    });
     return facade;
 }
 
@@ -179,9 +199,12 @@ void PDFApplication::present(const QUrl& requested) {
     const QUrl location = standardized(requested);
     for (const Reader& reader : m_readers) {
         FolvixPDFFeatureFacade& facade = *reader.second;
-        if (location.isEmpty() || facade.documentURL() == location ||
-            !facade.isOpeningOrDisplayingDocument()) {
-            if (!location.isEmpty() && facade.documentURL() != location)
+        // A reader that is still opening the location counts as showing it:
+        // documentURL is set only once the opening ends.
+        const bool showsLocation = !location.isEmpty() && (facade.documentURL() == location ||
+                                                           facade.openingDocumentURL() == location);
+        if (location.isEmpty() || showsLocation || !facade.isOpeningOrDisplayingDocument()) {
+            if (!location.isEmpty() && !showsLocation)
                 facade.openDocument(location);
             if (reader.first) {
                 reader.first->present();
@@ -190,10 +213,12 @@ void PDFApplication::present(const QUrl& requested) {
             return;
         }
     }
+    const Reader* front = frontmostReader();
+    const QPointer<PlatformWindow> cascadeFrom = front ? front->first : nullptr;
     auto facade = newReader();
     if (!facade)
         return;
-    PlatformWindow* window = facade->showWindow(location);
+    PlatformWindow* window = facade->showWindow(location, cascadeFrom.data());
     installMenu(window, facade.get());
     // The window's keys: the configured shortcuts and the fixed keys it advertises.
     new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());
@@ -202,7 +227,14 @@ void PDFApplication::present(const QUrl& requested) {
 }
 
 void PDFApplication::openFile() {
-    const QList<QUrl> chosen = m_services.openPanel(activeWindow());
+    // The panel starts in the folder of the document in front, if any.
+    QString startFolder;
+    if (const Reader* front = frontmostReader()) {
+        const QUrl shown = front->second->documentURL();
+        if (shown.isLocalFile())
+            startFolder = QFileInfo(shown.toLocalFile()).absolutePath();
+    }
+    const QList<QUrl> chosen = m_services.openPanel(activeWindow(), startFolder);
     for (const QUrl& location : chosen)
         present(location);
 }
@@ -290,6 +322,23 @@ void PDFApplication::windowWillClose(PlatformWindow* window) {
             break;
         }
     }
+}
+
+const PDFApplication::Reader* PDFApplication::frontmostReader() const {
+    const QWidget* active = QApplication::activeWindow();
+    const Reader* lastPresented = nullptr;
+    const Reader* lastVisible = nullptr;
+    for (const Reader& reader : m_readers) {
+        if (!reader.first)
+            continue;
+        if (active && reader.first == active)
+            return &reader;
+        if (reader.first == m_lastPresented && reader.first->isVisible())
+            lastPresented = &reader;
+        if (reader.first->isVisible())
+            lastVisible = &reader;
+    }
+    return lastPresented ? lastPresented : lastVisible;
 }
 
 QWidget* PDFApplication::activeWindow() const {

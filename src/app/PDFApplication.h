@@ -44,9 +44,10 @@ public:
     struct Services {
         // The preference store of a suite, or null when it cannot be opened.
         std::function<std::shared_ptr<PreferenceSuite>(const QString& suiteName)> openPreferences;
-        // Modal open panel for PDFs with multiple selection: the chosen files in
-        // order; empty when dismissed.
-        std::function<QList<QUrl>(QWidget* parent)> openPanel;
+        // Modal open panel for PDFs with multiple selection, starting in
+        // startFolder (empty: the folder the panel was last used in): the chosen
+        // files in order; empty when dismissed.
+        std::function<QList<QUrl>(QWidget* parent, const QString& startFolder)> openPanel;
         // Standard error presentation.
         std::function<void(QWidget* parent, const QString& message)> presentError;
         // Informational message (update reports).
@@ -97,6 +98,13 @@ public:
     static constexpr QSize settingsWindowContentSize{740, 540};
 
 private:
+    // The one preference store of the shell's suite, opened at first use and
+    // shared by every reader, the settings window and the updater; null when
+    // it cannot be opened (tried again next time).
+    std::shared_ptr<PreferenceSuite> preferences();
+    // The reader whose window is frontmost: the active one, else the last
+    // presented, else the last visible; null when there is none.
+    const Reader* frontmostReader() const;
     void windowWillClose(PlatformWindow* window);
     // Gives `window` its menu bar; `reader` (if any) is the facade whose
     // document the window shows: the "视图" and print commands act on it.
@@ -110,6 +118,7 @@ private:
     std::optional<QString> m_version;
     Services m_services;
     std::unique_ptr<NotificationCenter> m_notifications;
+    std::shared_ptr<PreferenceSuite> m_preferences;
     std::vector<Reader> m_readers;
     ApplicationUpdater* m_updater = nullptr;
     std::shared_ptr<FolvixPDFFeatureFacade> m_settingsReader;

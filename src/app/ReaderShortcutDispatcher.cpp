@@ -122,23 +122,26 @@ ReaderShortcutDispatcher::Binding ReaderShortcutDispatcher::binding(const QKeyEv
                                                                     const QWidget* focus) const {
     if (!m_shortcuts || PDFViewerShortcutBridge::isModifierKey(event))
         return {};
-    const std::optional<PDFViewerShortcut> pressed = m_bridge.shortcut(event);
-    if (!pressed)
-        return {};
-
+    // The key's own character first, then its US-position stand-in (a layout
+    // that cannot type "[" unmodified reaches Alt+[ there).
+    const QList<PDFViewerShortcut> pressed = m_bridge.shortcuts(event);
+    const PDFViewerShortcutConfiguration& configuration = m_shortcuts->configuration();
     Binding found;
-    if (*pressed == focusSearchShortcut()) {
-        found = FixedKey::focusSearch;
-    } else if (*pressed == closeWindowShortcut()) {
-        found = FixedKey::closeWindow;
-    } else {
-        const PDFViewerShortcutConfiguration& configuration = m_shortcuts->configuration();
-        for (PDFViewerShortcutAction action : PDFViewerShortcutAction::allCases()) {
-            if (configuration.activeShortcut(action) == pressed) {
-                found = action;
-                break;
+    for (const PDFViewerShortcut& candidate : pressed) {
+        if (candidate == focusSearchShortcut()) {
+            found = FixedKey::focusSearch;
+        } else if (candidate == closeWindowShortcut()) {
+            found = FixedKey::closeWindow;
+        } else {
+            for (PDFViewerShortcutAction action : PDFViewerShortcutAction::allCases()) {
+                if (configuration.activeShortcut(action) == candidate) {
+                    found = action;
+                    break;
+                }
             }
         }
+        if (!std::holds_alternative<std::monostate>(found))
+            break;
     }
     if (std::holds_alternative<std::monostate>(found))
         return {};

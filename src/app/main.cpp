@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/OpenRequest.h"
 #include "app/PDFApplication.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "platform/pdf/PdfEngine.h"
 
@@ -48,11 +49,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(FOLVIX_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(FOLVIX_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folvix-pdf/app/folvix-pdf.svg")));
+    QtTranslations::install(application);
 
     QStringList words = QApplication::arguments();
     words.removeFirst();
     words = CommandLine::documentWords(words);
-    const QList<OpenRequestItem> requests = OpenRequest::parseArguments(words, QDir::currentPath());
+    const QList<OpenRequestItem> requests = OpenRequest::parseLaunch(words, QDir::currentPath());
 
     // The engine and its workers: before the first window, shut down after the last.
     PdfEngine engine;

@@ -14,9 +14,11 @@
 namespace {
 
 // Bookmark bytes: this header line, then a compact JSON object
-// {"path": "<standardized path>", "device": "<decimal>", "inode": "<decimal>"}.
-// Device and inode are decimal strings because JSON numbers are doubles and
-// would lose bits above 2^53.
+// {"path": "<standardized path>", "device": "<decimal>", "inode": "<decimal>",
+//  "size": "<decimal bytes>", "mtime": "<decimal nanoseconds since the epoch>"}.
+// All numbers are decimal strings because JSON numbers are doubles and would
+// lose bits above 2^53. Records written before size and mtime were added lack
+// both; they still decode, but are resolved by their path alone.
 constexpr char kBookmarkHeader[] = "folvix-bookmark-1\n";
 // Far above any real path; anything larger is not ours.
 constexpr qsizetype kMaxBookmarkSize = 64 * 1024;
@@ -28,7 +30,15 @@ struct BookmarkRecord {
     QString path;
     quint64 device = 0;
     quint64 inode = 0;
+    // Size and modification time of the file when the bookmark was made; both
+    // present or both absent (a record of the first format).
+    std::optional<qint64> size;
+    std::optional<qint64> mtimeNanoseconds;
 };
+
+qint64 mtimeNanoseconds(const struct stat& st) {
+    return qint64(st.st_mtim.tv_sec) * 1000000000LL + qint64(st.st_mtim.tv_nsec);
+}
 
 std::optional<struct stat> statPath(const QString& path) {
     struct stat st {};
@@ -62,11 +72,32 @@ std::optional<BookmarkRecord> decodeBookmark(const QByteArray& data) {
     record.inode = inode.toString().toULongLong(&inodeOk, 10);
     if (!deviceOk || !inodeOk)
         return std::nullopt;
+    const QJsonValue size = object.value(QLatin1String("size"));
+    const QJsonValue mtime = object.value(QLatin1String("mtime"));
+    if (size.isUndefined() && mtime.isUndefined())
+        return record; // first format: no size and time
+    if (!size.isString() || !mtime.isString())
+        return std::nullopt;
+    bool sizeOk = false;
+    bool mtimeOk = false;
+    const qint64 sizeValue = size.toString().toLongLong(&sizeOk, 10);
+    const qint64 mtimeValue = mtime.toString().toLongLong(&mtimeOk, 10);
+    if (!sizeOk || !mtimeOk || sizeValue < 0)
+        return std::nullopt;
+    record.size = sizeValue;
+    record.mtimeNanoseconds = mtimeValue;
     return record;
 }
 
 bool sameFile(const struct stat& st, const BookmarkRecord& record) {
     return quint64(st.st_dev) == record.device && quint64(st.st_ino) == record.inode;
+}
+
+// File systems reuse inode numbers at once, so an inode match alone may be
+// another file; size and modification time must match too.
+bool sameFileUnchanged(const struct stat& st, const BookmarkRecord& record) {
+    return sameFile(st, record) && record.size && record.mtimeNanoseconds && S_ISREG(st.st_mode) &&
+           qint64(st.st_size) == *record.size && mtimeNanoseconds(st) == *record.mtimeNanoseconds;
 }
 
 // Name of an entry of `folder` that is the recorded file (same device and inode),
@@ -87,7 +118,7 @@ std::optional<QString> findInodeInFolder(const QString& folder, const BookmarkRe
         struct stat st {};
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (sameFile(st, record)) {
+        if (sameFileUnchanged(st, record)) {
             found = QFile::decodeName(entry->d_name);
             break;
         }
@@ -247,6 +278,8 @@ std::optional<QByteArray> FileAccess::bookmarkData(const QUrl& location) const {
     object.insert(QLatin1String("path"), path);
     object.insert(QLatin1String("device"), QString::number(quint64(st->st_dev)));
     object.insert(QLatin1String("inode"), QString::number(quint64(st->st_ino)));
+    object.insert(QLatin1String("size"), QString::number(qint64(st->st_size)));
+    object.insert(QLatin1String("mtime"), QString::number(mtimeNanoseconds(*st)));
     return QByteArray(kBookmarkHeader) + QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -254,17 +287,27 @@ std::optional<ResolvedFileBookmark> FileAccess::resolveBookmarkData(const QByteA
     const auto record = decodeBookmark(data);
     if (!record)
         return std::nullopt;
-    const auto atPath = statPath(record->path);
-    if (atPath && sameFile(*atPath, *record))
-        return ResolvedFileBookmark{QUrl::fromLocalFile(record->path), false};
-
+    // The path first: whatever stands there now is what the user named (after
+    // a save-by-rename it is the new version of the document).
+    if (const auto atPath = statPath(record->path)) {
+        const bool unchanged = sameFile(*atPath, *record) &&
+                               (!record->size || sameFileUnchanged(*atPath, *record));
+        return ResolvedFileBookmark{QUrl::fromLocalFile(record->path), !unchanged};
+    }
+    // A record of the first format has nothing to tell a reused inode from the
+    // file itself: it resolves by its path alone.
+    if (!record->size)
+        return std::nullopt;
     const qsizetype slash = record->path.lastIndexOf(u'/');
     const QString folder = slash <= 0 ? QStringLiteral("/") : record->path.left(slash);
     if (const auto name = findInodeInFolder(folder, *record)) {
         const QString moved = standardizedPath(folder + u'/' + *name);
         return ResolvedFileBookmark{QUrl::fromLocalFile(moved), true};
     }
-    if (atPath)
-        return ResolvedFileBookmark{QUrl::fromLocalFile(record->path), true};
     return std::nullopt;
+}
+
+bool FileAccess::bookmarkNeedsFolderSearch(const QByteArray& data) const {
+    const auto record = decodeBookmark(data);
+    return record && record->size && !statPath(record->path);
 }

@@ -29,9 +29,10 @@ struct ResolvedFileBookmark {
 //  - existence and resource values (read the file system, any thread),
 //  - security-scoped access: Linux has no sandbox scope, so start/stop is pure
 //    bookkeeping that lets tests assert every started access is stopped exactly once,
-//  - bookmarks: a small self-made record (standardized path + device + inode) that
-//    resolves to the recorded path, or to the same inode inside the original folder
-//    when the file was renamed there (then stale).
+//  - bookmarks: a small self-made record (standardized path + device + inode +
+//    size + modification time) that resolves to the recorded path, or, when
+//    nothing is there, to the same unchanged file (inode, size and time) inside
+//    the original folder when it was renamed there (then stale).
 //
 // One instance is passed to whoever needs access bookkeeping (inject it; there is
 // no global). The bookkeeping is guarded by a mutex so a stop issued from a
@@ -87,10 +88,19 @@ public:
     virtual std::optional<QByteArray> bookmarkData(const QUrl& location) const;
     // Resolves bookmark bytes without any user interaction. The bytes are untrusted
     // (they come back from a preference file): anything malformed yields nothing.
-    // Order: the recorded path when it still holds the same file; else an entry of
-    // the recorded folder with the same device and inode (stale); else whatever now
-    // exists at the recorded path (stale); else nothing.
+    // Order: whatever exists at the recorded path (stale unless it is the same
+    // unchanged file); else, for records that carry size and time, an entry of
+    // the recorded folder with the same device, inode, size and modification
+    // time (stale); else nothing. Inode numbers are reused at once, so an inode
+    // match alone never counts, and a record without size and time (the first
+    // format) is never searched for.
+    // Thread: any. It may read a whole folder (see bookmarkNeedsFolderSearch):
+    // the main thread calls it only when that answers false.
     virtual std::optional<ResolvedFileBookmark> resolveBookmarkData(const QByteArray& data) const;
+    // True when resolving the bytes would search the recorded folder: nothing is
+    // at the recorded path and the record can be matched by size and time. A
+    // stat of one path; fine on the main thread.
+    virtual bool bookmarkNeedsFolderSearch(const QByteArray& data) const;
 
 private:
     mutable QMutex m_mutex;

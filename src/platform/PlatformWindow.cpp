@@ -1,5 +1,8 @@
 #include "platform/PlatformWindow.h"
 
+#include <QStyle>
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -27,6 +30,32 @@ void PlatformWindow::centreOnScreen() {
         return;
     QRect frame = geometry();
     frame.moveCenter(screen->availableGeometry().center());
+    setGeometry(frame);
+}
+
+namespace {
+// How much of a cascaded window's title bar must stay on the screen.
+constexpr int kMinimumVisibleTitleBar = 160;
+} // namespace
+
+int PlatformWindow::titleBarHeight(const QWidget& window) {
+    const int measured = window.geometry().top() - window.frameGeometry().top();
+    if (measured > 0)
+        return measured;
+    return window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+}
+
+void PlatformWindow::cascadeFrom(const QWidget& other) {
+    const int step = std::max(1, titleBarHeight(other));
+    QRect frame = geometry();
+    frame.moveTopLeft(other.geometry().topLeft() + QPoint(step, step));
+    const QScreen* screen = other.screen() ? other.screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // Back to the corner once the title bar would start to leave the screen.
+        const QRect available = screen->availableGeometry();
+        if (!available.contains(frame.topLeft() + QPoint(kMinimumVisibleTitleBar, step)))
+            frame.moveTopLeft(available.topLeft() + QPoint(0, step));
+    }
     setGeometry(frame);
 }
 

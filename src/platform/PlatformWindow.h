@@ -22,6 +22,15 @@ public:
     // (the primary screen when it has none yet).
     void centreOnScreen();
 
+    // Places the window one title-bar height right of and below `other` (the
+    // frontmost window of the same kind), as a desktop cascades new document
+    // windows; back at the top-left corner of the screen's available area when
+    // the cascaded title bar would leave it. The size is kept.
+    void cascadeFrom(const QWidget& other);
+    // Height of the title bar the window manager draws above `window`: measured
+    // from its frame when the window is mapped, else the style's figure.
+    static int titleBarHeight(const QWidget& window);
+
     // Fixes the content size (not resizable) or frees it again.
     void setResizable(bool resizable);
     bool isResizable() const { return m_resizable; }

@@ -1,11 +1,14 @@
 #include "platform/PreferenceSuite.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSettings>
 #include <QStandardPaths>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -22,21 +25,82 @@ QString encodeKey(const QString& key) {
     }
     return out;
 }
+
+// What tells one version of the file from another: an atomic replacement
+// gives a new inode; a rewrite in place changes size or times.
+struct FileSignature {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNanoseconds = 0;
+    qint64 ctimeNanoseconds = 0;
+    bool valid = true; // false: unknown, never equal to anything
+    friend bool operator==(const FileSignature& a, const FileSignature& b) {
+        return a.valid && b.valid && a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
+               a.size == b.size && a.mtimeNanoseconds == b.mtimeNanoseconds &&
+               a.ctimeNanoseconds == b.ctimeNanoseconds;
+    }
+};
+
+FileSignature signatureOf(const QString& path) {
+    struct stat st {};
+    FileSignature signature;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return signature; // absent
+    signature.exists = true;
+    signature.device = quint64(st.st_dev);
+    signature.inode = quint64(st.st_ino);
+    signature.size = qint64(st.st_size);
+    signature.mtimeNanoseconds = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    signature.ctimeNanoseconds = qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return signature;
+}
+
+using Values = QHash<QString, QByteArray>; // encoded key -> bytes
+
+// Every byte value a QSettings holds (values of other types read as absent).
+Values valuesOf(const QSettings& settings) {
+    Values values;
+    if (settings.status() == QSettings::FormatError)
+        return values;
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys) {
+        const QVariant value = settings.value(key);
+        if (value.typeId() == QMetaType::QByteArray)
+            values.insert(key, value.toByteArray());
+    }
+    return values;
+}
+
+// A change: a value, or nothing for a removal.
+using Changes = std::map<QString, std::optional<QByteArray>>;
+
 } // namespace
 
-// The writer thread of setDataSoon(): takes every pending value, writes them
-// with its own QSettings on the same file (QSettings objects in different
-// threads may share a file; its lock file orders them) and syncs. All fields
-// are guarded by `mutex`.
-struct PreferenceSuite::Writer {
-    explicit Writer(QString path) : filePath(std::move(path)), thread([this] { run(); }) {}
-    ~Writer() {
+// State shared by the calling thread and the writer thread; every field is
+// guarded by `mutex`.
+//
+// Ordering: changes queue in `pending` (per key, the last wins); the writer
+// takes the whole queue as one batch (`inFlight`), applies it with one
+// QSettings sync, then publishes what the file now holds (`values`, with the
+// file's signature) and clears `inFlight` in the same locked step. A reader
+// therefore always finds a change in pending, in inFlight or in values.
+struct PreferenceSuite::Shared {
+    explicit Shared(QString path) : filePath(std::move(path)) {}
+    ~Shared() {
         {
             std::lock_guard lock(mutex);
             stopping = true;
         }
         changed.notify_all();
-        thread.join();
+        if (thread.joinable())
+            thread.join(); // writes what is still queued first
+    }
+
+    void startWriterIfNeeded() {
+        if (!thread.joinable())
+            thread = std::thread([this] { run(); });
     }
 
     void run() {
@@ -48,52 +112,54 @@ struct PreferenceSuite::Writer {
             inFlight = std::move(pending);
             pending.clear();
             lock.unlock();
+            Values written;
+            FileSignature signature;
             {
                 QSettings settings(filePath, QSettings::IniFormat);
-                for (const auto& [key, value] : inFlight)
-                    settings.setValue(key, value);
+                for (const auto& [key, value] : inFlight) {
+                    if (value)
+                        settings.setValue(key, *value);
+                    else
+                        settings.remove(key);
+                }
                 settings.sync();
+                written = valuesOf(settings);
+                // The buffers just written, not copies read back: a caller that
+                // compares a value with what it stored finds the same buffer.
+                if (settings.status() != QSettings::FormatError) {
+                    for (const auto& [key, value] : inFlight) {
+                        if (value)
+                            written.insert(key, *value);
+                    }
+                }
+                signature = signatureOf(filePath);
             }
             lock.lock();
+            values = std::move(written);
+            valuesSignature = signature;
             inFlight.clear();
             ++batches;
             changed.notify_all();
         }
     }
 
-    // The newest value for an encoded key not yet in the file, if any.
-    std::optional<QByteArray> unwritten(const QString& encodedKey) {
-        std::lock_guard lock(mutex);
-        if (auto it = pending.find(encodedKey); it != pending.end())
-            return it->second;
-        if (auto it = inFlight.find(encodedKey); it != inFlight.end())
-            return it->second;
-        return std::nullopt;
-    }
-
-    void waitUntilWritten() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return pending.empty() && inFlight.empty(); });
-    }
-
     const QString filePath;
     std::mutex mutex;
     std::condition_variable changed;
-    std::map<QString, QByteArray> pending;  // encoded key -> value, not yet taken
-    std::map<QString, QByteArray> inFlight; // being written now
+    Changes pending;  // queued, not yet taken by the writer
+    Changes inFlight; // being written now
+    Values values;    // what the file held when last read or written
+    FileSignature valuesSignature{false, 0, 0, 0, 0, 0, false};
     quint64 batches = 0;
+    quint64 fileReads = 0;
     bool stopping = false;
-    std::thread thread; // last: starts once the fields above exist
+    std::thread thread; // started by the first change
 };
 
 PreferenceSuite::PreferenceSuite(const QString& suiteName, const QString& filePath)
-    : m_suiteName(suiteName), m_filePath(filePath),
-      m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : m_suiteName(suiteName), m_filePath(filePath), m_shared(std::make_unique<Shared>(filePath)) {}
 
-PreferenceSuite::~PreferenceSuite() {
-    // Writes everything still pending before the store goes.
-    m_writer.reset();
-}
+PreferenceSuite::~PreferenceSuite() = default; // Shared's destructor writes what is queued
 
 std::shared_ptr<PreferenceSuite> PreferenceSuite::open(const QString& suiteName) {
     return std::make_shared<PreferenceSuite>(suiteName, filePathForSuite(suiteName));
@@ -108,66 +174,84 @@ QString PreferenceSuite::filePathForSuite(const QString& suiteName) {
     return base + u'/' + safeName + QStringLiteral(".conf");
 }
 
-void PreferenceSuite::waitForPendingWrites() const {
-    if (m_writer) {
-        m_writer->waitUntilWritten();
-        reloadAfterBackgroundWrites();
-    }
-}
-
-void PreferenceSuite::reloadAfterBackgroundWrites() const {
-    if (!m_writer)
-        return;
-    quint64 batches = 0;
+void PreferenceSuite::refreshIfChangedOnDisk() const {
+    Shared& shared = *m_shared;
+    const FileSignature current = signatureOf(m_filePath);
+    quint64 batchesBefore = 0;
     {
-        std::lock_guard lock(m_writer->mutex);
-        batches = m_writer->batches;
+        std::lock_guard lock(shared.mutex);
+        if (current == shared.valuesSignature)
+            return;
+        batchesBefore = shared.batches;
     }
-    if (batches == m_seenWriterBatches)
+    // Changed by someone else (or never read): read it again. The signature is
+    // taken before reading, so a change racing with the read is seen as a
+    // change next time.
+    const FileSignature signature = signatureOf(m_filePath);
+    Values fresh;
+    {
+        QSettings settings(m_filePath, QSettings::IniFormat);
+        fresh = valuesOf(settings);
+    }
+    std::lock_guard lock(shared.mutex);
+    ++shared.fileReads;
+    // A batch the writer published meanwhile is newer than what was read.
+    if (shared.batches != batchesBefore)
         return;
-    m_seenWriterBatches = batches;
-    // Our own QSettings never holds unsynced changes: every write syncs at once.
-    m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+    shared.values = std::move(fresh);
+    shared.valuesSignature = signature;
 }
 
 std::optional<QByteArray> PreferenceSuite::data(const QString& key) const {
-    if (m_writer) {
-        if (std::optional<QByteArray> newest = m_writer->unwritten(encodeKey(key)))
-            return newest;
-        reloadAfterBackgroundWrites();
+    const QString encoded = encodeKey(key);
+    Shared& shared = *m_shared;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (auto it = shared.pending.find(encoded); it != shared.pending.end())
+            return it->second;
+        if (auto it = shared.inFlight.find(encoded); it != shared.inFlight.end())
+            return it->second;
     }
-    m_settings->sync();
-    if (m_settings->status() == QSettings::FormatError)
-        return std::nullopt;
-    const QVariant value = m_settings->value(encodeKey(key));
-    if (!value.isValid() || value.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return value.toByteArray();
+    refreshIfChangedOnDisk();
+    std::lock_guard lock(shared.mutex);
+    // No change of this key was queued (only this thread queues), so the
+    // file's value is the answer, whatever the writer published meanwhile.
+    if (auto it = shared.values.constFind(encoded); it != shared.values.constEnd())
+        return it.value();
+    return std::nullopt;
 }
 
 void PreferenceSuite::setData(const QString& key, const QByteArray& value) {
-    waitForPendingWrites();
-    m_settings->setValue(encodeKey(key), value);
-    m_settings->sync();
-}
-
-void PreferenceSuite::setDataSoon(const QString& key, const QByteArray& value) {
-    if (!m_writer)
-        m_writer = std::make_unique<Writer>(m_filePath);
+    Shared& shared = *m_shared;
     {
-        std::lock_guard lock(m_writer->mutex);
-        m_writer->pending[encodeKey(key)] = value;
+        std::lock_guard lock(shared.mutex);
+        shared.pending[encodeKey(key)] = value;
+        shared.startWriterIfNeeded();
     }
-    m_writer->changed.notify_all();
+    shared.changed.notify_all();
 }
 
 void PreferenceSuite::remove(const QString& key) {
-    waitForPendingWrites();
-    m_settings->remove(encodeKey(key));
-    m_settings->sync();
+    Shared& shared = *m_shared;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.pending[encodeKey(key)] = std::nullopt;
+        shared.startWriterIfNeeded();
+    }
+    shared.changed.notify_all();
+}
+
+quint64 PreferenceSuite::fileReadCount() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->fileReads;
 }
 
 void PreferenceSuite::sync() {
-    waitForPendingWrites();
-    m_settings->sync();
+    Shared& shared = *m_shared;
+    {
+        std::unique_lock lock(shared.mutex);
+        shared.changed.wait(lock, [&] { return shared.pending.empty() && shared.inFlight.empty(); });
+        shared.valuesSignature.valid = false; // pick up other processes' changes too
+    }
+    refreshIfChangedOnDisk();
 }

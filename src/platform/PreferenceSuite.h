@@ -5,18 +5,29 @@
 #include <memory>
 #include <optional>
 
-class QSettings;
-
 // A user-preferences store opened by suite name: one INI file per suite at
 // $XDG_CONFIG_HOME/<suite>.conf (QSettings, IniFormat). Values are opaque bytes
-// (the feature stores UTF-8 JSON). Every write is followed by sync(), which gives
-// cross-process locking and an atomic replacement of the file.
+// (the feature stores UTF-8 JSON).
 //
-// Thread: main thread only (setDataSoon's writes run on the store's own writer
-// thread, which is internal). Ownership: shared by everything that uses the
-// suite (a model and a shortcut store of one facade hold the same instance).
-// Failures are silent: an unreadable file reads as "no values"; a failed write
-// leaves the previous file in place.
+// Writes never touch the file on the calling thread: setData() and remove()
+// queue the change and return; the store's own writer thread applies queued
+// changes in order, a batch at a time, each batch with one QSettings sync
+// (which takes QSettings' lock file and replaces the file atomically, so the
+// file always holds a prefix of the changes made, never a partial batch).
+// Reads see every change at once: data() answers from the queued changes
+// first, then from an in-memory copy of the file that is read again only when
+// the file changed on disk (another process wrote it); reading costs one stat
+// of the file otherwise.
+//
+// One store per suite per process: every reader window of an application
+// shares the instance its host opened (two instances over one file behave like
+// two processes: each sees the other's writes once written).
+//
+// Thread: data(), setData(), remove() and sync() on one thread (the main
+// thread); the writer thread is internal. Ownership: shared by everything that
+// uses the suite. The destructor writes everything still queued before it
+// returns. Failures are silent: an unreadable file reads as "no values"; a
+// failed write leaves the previous file in place.
 class PreferenceSuite {
 public:
     // Opens (never creates eagerly) the suite's file under the user's config folder.
@@ -30,35 +41,33 @@ public:
     QString suiteName() const { return m_suiteName; }
     QString filePath() const { return m_filePath; }
 
-    // Latest bytes under key, re-reading the file if another process changed it.
+    // Latest bytes under key: a queued change, else the file's value (read
+    // again first if another process changed the file).
     std::optional<QByteArray> data(const QString& key) const;
+    // Queues the value; the writer thread writes and syncs the file.
     void setData(const QString& key, const QByteArray& value);
-    // Stores like setData(), but the file is written and synced moments later
-    // by the store's writer thread instead of on the calling thread: for values
-    // written on a hot path (the reading position at every page change), where
-    // writing and flushing the file each time would stall the main thread.
-    // data() of this store returns the value at once; the file and other stores
-    // see it once written. Writes are applied in order; setData(), remove(),
-    // sync() and the destructor first wait for every pending one.
-    void setDataSoon(const QString& key, const QByteArray& value);
+    // The same as setData(); kept for callers on hot paths that say so.
+    void setDataSoon(const QString& key, const QByteArray& value) { setData(key, value); }
+    // Queues the removal of key.
     void remove(const QString& key);
-    // Flushes pending writes and picks up changes made by other processes.
+    // Blocks until every queued change is in the file, then reads the file
+    // again. For tests and for hosts that hand the file to someone else; never
+    // needed for reading one's own writes.
     void sync();
+
+    // How many times the store has read the file (not counting the writer's
+    // own writes): a diagnostic for tests and the benchmark.
+    quint64 fileReadCount() const;
 
     // Path of the suite's file: $XDG_CONFIG_HOME (or ~/.config)/<suite>.conf
     static QString filePathForSuite(const QString& suiteName);
 
 private:
-    struct Writer;
-    void waitForPendingWrites() const;
-    // After the writer replaced the file, a fresh QSettings reads it again
-    // (QSettings notices changes by size and time, which two quick writes of
-    // same-sized values may share).
-    void reloadAfterBackgroundWrites() const;
+    struct Shared;
+    // Reads the file into the in-memory copy when its signature changed.
+    void refreshIfChangedOnDisk() const;
 
     QString m_suiteName;
     QString m_filePath;
-    mutable std::unique_ptr<QSettings> m_settings;
-    std::unique_ptr<Writer> m_writer; // created by the first setDataSoon()
-    mutable quint64 m_seenWriterBatches = 0;
+    std::unique_ptr<Shared> m_shared;
 };

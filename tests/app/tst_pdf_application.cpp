@@ -3,13 +3,17 @@
 #include "app/ApplicationUpdater.h"
 #include "app/OpenRequest.h"
 #include "app/PDFApplication.h"
+#include "app/QtTranslations.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/WindowFrameAutosave.h"
 #include "platform/pdf/PdfEngine.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QTranslator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -22,6 +26,7 @@ const QString bundle = QStringLiteral("org.example.hotkey");
 struct Shell {
     PdfEngine engine; // first: shut down after the application
     QList<QUrl> panelAnswer;
+    QStringList panelStartFolders;
     QStringList errors;
     QStringList information;
     int terminations = 0;
@@ -31,7 +36,10 @@ struct Shell {
                    std::function<std::shared_ptr<PreferenceSuite>(const QString&)> openPreferences = {}) {
         PDFApplication::Services services;
         services.openPreferences = std::move(openPreferences);
-        services.openPanel = [this](QWidget*) { return panelAnswer; };
+        services.openPanel = [this](QWidget*, const QString& startFolder) {
+            panelStartFolders.append(startFolder);
+            return panelAnswer;
+        };
         services.presentError = [this](QWidget*, const QString& message) { errors.append(message); };
         services.presentInformation = [this](QWidget*, const QString& message) {
             information.append(message);
@@ -103,8 +111,9 @@ private slots:
         }
         const QStringList expected{
             "PDF 浏览器",    "  检查更新… ",   "  阅读快捷键… Ctrl+,", "  ---", "  退出 PDF 浏览器 Ctrl+Q",
-            "文件",          "  打开… Ctrl+O", "  关闭窗口 Ctrl+W",    "编辑",  "  复制 Ctrl+C",
-            "  粘贴 Ctrl+V", "  全选 Ctrl+A",        "视图",  "  图层 ",
+            "文件",          "  打开… Ctrl+O", "  关闭窗口 Ctrl+W",    "  ---", "  打印… Ctrl+P",
+            "编辑",          "  复制 Ctrl+C",  "  粘贴 Ctrl+V",        "  全选 Ctrl+A",
+            "视图",          "  重新载入 Ctrl+R", "  ---",              "  图层 ",
             "  细线加粗显示 ", "  返回 "};
         QCOMPARE(lines, expected);
 
@@ -140,6 +149,158 @@ private slots:
         shell->openFile();
         QCOMPARE(shell.count(), 1);
         QVERIFY(!shell.reader(0).model().isOpening());
+    }
+
+    // The same file asked for twice while it is still loading: one window, one
+    // opening (documentURL is set only once loading ends).
+    void sameFileTwiceWhileItLoads_data() {
+        QTest::addColumn<bool>("throughPanel");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("open panel") << true;
+    }
+    void sameFileTwiceWhileItLoads() {
+        QFETCH(bool, throughPanel);
+        Shell shell;
+        shell->open(words({a}));
+        QCOMPARE(shell.count(), 1);
+        QVERIFY(shell.reader(0).model().isOpening());
+        const qint64 generation = shell.reader(0).model().openGeneration();
+        if (throughPanel) {
+            shell.panelAnswer = {fileUrl(a)};
+            shell->openFile();
+        } else {
+            shell->open(words({a}));
+        }
+        QCOMPARE(shell.count(), 1);
+        QCOMPARE(shell.reader(0).model().openGeneration(), generation);
+        QTRY_COMPARE(shell.reader(0).documentURL(), fileUrl(a));
+    }
+
+    // One preference store for the whole application: every reader, the
+    // settings window and the updater use the instance opened first.
+    void oneStoreServesEveryReader() {
+        int opened = 0;
+        Shell shell(bundle, [&opened](const QString& suite) {
+            ++opened;
+            return PreferenceSuite::open(suite);
+        });
+        shell->open(words({a, b}));
+        shell->showSettings();
+        QCOMPARE(shell.count(), 2);
+        QCOMPARE(opened, 1);
+    }
+
+    // The first window of a run takes the saved frame; later ones cascade from
+    // the frontmost reader by the title-bar height.
+    void newReadersCascadeFromTheFrontmost() {
+        const QString suite = bundle + ".feature.folvix-pdf";
+        const QRect saved(40, 30, 1000, 700);
+        // Written when the temporary store goes.
+        PreferenceSuite::open(suite)->setData(suite + ".main-window", WindowFrameAutosave::encode(saved));
+        Shell shell;
+        shell->open(words({a}));
+        QTRY_COMPARE(shell.window(0)->geometry(), saved);
+        shell->open(words({b}));
+        QCOMPARE(shell.count(), 2);
+        const int step = PlatformWindow::titleBarHeight(*shell.window(0));
+        QVERIFY(step > 0);
+        QCOMPARE(shell.window(1)->geometry().topLeft(), saved.topLeft() + QPoint(step, step));
+        QCOMPARE(shell.window(1)->geometry().size(), saved.size());
+        shell->open(words({c}));
+        QCOMPARE(shell.window(2)->geometry().topLeft(), saved.topLeft() + QPoint(2 * step, 2 * step));
+    }
+
+    // The help window carries the menu: Ctrl+W closes it, Ctrl+Q quits.
+    void helpWindowHasTheMenu() {
+        Shell shell;
+        shell->present();
+        shell.reader(0).showHelpWindow();
+        PlatformWindow* help = shell.reader(0).helpWindow();
+        QVERIFY(help);
+        QVERIFY(qobject_cast<QMenuBar*>(help->menuWidget()));
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        help->activateWindow();
+        QTRY_VERIFY(help->isActiveWindow());
+        QTest::keyClick(help, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(shell.terminations, 1);
+        QTest::keyClick(help, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(!help->isVisible());
+        QCOMPARE(shell.count(), 1); // the reader stays
+    }
+
+    // A later launch with only links the application does not know brings it
+    // to the front and opens nothing; one without any words still reopens.
+    void launchWithOnlyUnknownLinksOnlyActivates() {
+        const QList<OpenRequestItem> unknown =
+            OpenRequest::parseLaunch({QStringLiteral("zavko-pdf://other"), QStringLiteral("https://x.org/")},
+                                     QStringLiteral("/"));
+        QCOMPARE(unknown, QList<OpenRequestItem>{OpenRequestItem::activate()});
+        QCOMPARE(OpenRequest::decode(OpenRequest::encode(unknown)), std::optional(unknown));
+        QCOMPARE(OpenRequest::parseLaunch({}, QStringLiteral("/")), QList<OpenRequestItem>{});
+
+        Shell shell;
+        shell->showSettings(); // a window, but no reader
+        shell->open(unknown);
+        QCOMPARE(shell.count(), 0);
+        shell->present();
+        QCOMPARE(shell.count(), 1);
+        shell.window(0)->showMinimized();
+        shell->open(unknown);
+        QCOMPARE(shell.count(), 1);
+        QTRY_VERIFY(!shell.window(0)->isMinimized());
+    }
+
+    // Presenting hides the window's menu bar with the toolbar and brings it
+    // back on leaving; the menu's keys keep working meanwhile.
+    void presentationHidesTheMenuBarButKeepsItsKeys() {
+        Shell shell;
+        shell->open(words({a}));
+        QTRY_VERIFY(shell.reader(0).hasOpenDocument());
+        PlatformWindow* window = shell.window(0);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+        QWidget* bar = window->menuWidget();
+        QVERIFY(bar && bar->isVisible());
+        shell.reader(0).model().enterPresentationMode(false);
+        QTRY_VERIFY(!bar->isVisible());
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(shell.terminations, 1);
+        shell.panelAnswer = {};
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(shell.panelStartFolders.size(), 1);
+        shell.reader(0).model().exitPresentationMode(false);
+        QTRY_VERIFY(bar->isVisible());
+        shell.reader(0).model().enterPresentationMode(false);
+        QTRY_VERIFY(!bar->isVisible());
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(shell.count(), 0);
+    }
+
+    // The open panel starts in the folder of the document in front; without
+    // one it is left to start where it was last used.
+    void openPanelStartsInTheShownDocumentsFolder() {
+        Shell shell;
+        shell->present();
+        shell->openFile();
+        shell->open(words({a}));
+        QTRY_VERIFY(shell.reader(0).hasOpenDocument());
+        shell->openFile();
+        QCOMPARE(shell.panelStartFolders, (QStringList{QString(), env->path()}));
+    }
+
+    // Qt's own texts (file dialog, message-box buttons) in Simplified Chinese.
+    void qtTextsAreInChinese() {
+        QVERIFY(QtTranslations::install(*QCoreApplication::instance()));
+        const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+        QVERIFY2(lookIn != QLatin1String("Look in:"), qPrintable(lookIn));
+        QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Ok)->text().remove(u'&'), QStringLiteral("确定"));
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("取消"));
+        for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
     }
 
     void differentFileGoesToAnIdleReaderOrANewWindow() {

@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QProgressDialog>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -255,6 +257,35 @@ private slots:
         QVERIFY(outcome.sheetsPrinted < 40);
         QVERIFY(recorder.errors.isEmpty());
         QVERIFY(!QFile::exists(answer.path));
+    }
+
+    // The desktop's own dialog: the page range and the scaling tab are
+    // offered; dismissing it prints nothing.
+    void realDialogOffersScalingAndCanBeDismissed() {
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        PrintCommand::Services s;
+        s.printerNames = [] { return QStringList{"office"}; };
+        QStringList errors;
+        s.presentError = [&errors](QWidget*, const QString& m) { errors.append(m); };
+        auto* command = new PrintCommand(*model, window.get(), s);
+        bool sawDialog = false;
+        QTimer::singleShot(200, [&sawDialog] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            sawDialog = dialog->findChild<QRadioButton*>(QStringLiteral("pdf-print-fit")) &&
+                        dialog->findChild<QRadioButton*>(QStringLiteral("pdf-print-fit"))->isChecked() &&
+                        dialog->findChild<QRadioButton*>(QStringLiteral("pdf-print-actual-size")) &&
+                        dialog->testOption(QAbstractPrintDialog::PrintCurrentPage) &&
+                        dialog->testOption(QAbstractPrintDialog::PrintPageRange) && dialog->maxPage() == 3;
+            dialog->reject();
+        });
+        command->print();
+        QVERIFY(sawDialog);
+        QVERIFY(!command->isPrinting());
+        QVERIFY(errors.isEmpty());
     }
 
     // The shell's menu carries the command: "文件 › 打印…" with Ctrl+P, enabled

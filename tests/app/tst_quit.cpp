@@ -60,7 +60,7 @@ struct Rig {
 
     Rig() {
         PDFApplication::Services services;
-        services.openPanel = [](QWidget*) { return QList<QUrl>(); };
+        services.openPanel = [](QWidget*, const QString&) { return QList<QUrl>(); };
         services.presentError = [](QWidget*, const QString&) {};
         services.presentInformation = [](QWidget*, const QString&) {};
         services.terminate = [] {};

@@ -31,7 +31,7 @@ struct Shell {
 
     Shell() {
         PDFApplication::Services services;
-        services.openPanel = [this](QWidget*) {
+        services.openPanel = [this](QWidget*, const QString&) {
             ++panelRuns;
             return QList<QUrl>();
         };
@@ -278,9 +278,6 @@ private slots:
         QTest::newRow("deleted in an earlier release")
             << QByteArray(R"({"overrides":{"nextPage":{"key":"","modifiers":0}},"deletedActionIDs":["nextPage"]})")
             << 2 << int(Qt::Key_BracketRight) << alt << "]";
-        QTest::newRow("a stored menu key is dropped: Ctrl+R")
-            << QByteArray(R"({"overrides":{"zoomIn":{"key":"r","modifiers":8},"zoomOut":{"key":"p","modifiers":8}}})")
-            << 2 << int(Qt::Key_R) << int(Qt::ControlModifier) << "r";
         QTest::newRow("nobody's combination") << defaults << 2 << int(Qt::Key_K) << alt << "k";
         QTest::newRow("default key without its modifier") << defaults << 2 << int(Qt::Key_BracketRight) << 0 << "]";
         QTest::newRow("default key with Shift added")
@@ -313,6 +310,25 @@ private slots:
         settle();
         QCOMPARE(snapshot(shell->model()), before);
         QVERIFY(shell->window()->isVisible());
+    }
+
+    // A stored override on a menu key is dropped: the key stays the menu's
+    // (Ctrl+R reloads the file), the command it named does not run.
+    void storedMenuKeyStaysTheMenus() {
+        QVERIFY(openReader());
+        shell->restoreShortcutDocument(
+            QByteArray(R"({"overrides":{"zoomIn":{"key":"r","modifiers":8},"zoomOut":{"key":"p","modifiers":8}}})"));
+        shell->model().goToPage(2);
+        QTRY_COMPARE(shell->model().pageIndex(), 1);
+        settle();
+        const Snapshot before = snapshot(shell->model());
+        press(shell->handle(), Qt::Key_R, Qt::ControlModifier, QStringLiteral("r"));
+        QTRY_VERIFY(shell->model().statusText().startsWith(QStringLiteral("已重新载入")));
+        settle();
+        const Snapshot after = snapshot(shell->model());
+        QCOMPARE(after.page, before.page);
+        QCOMPARE(after.zoom, before.zoom);
+        QCOMPARE(after.presenting, before.presenting);
     }
 
     // Without a document every command is disabled: its key does nothing, as

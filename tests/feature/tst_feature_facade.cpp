@@ -196,8 +196,9 @@ private slots:
             PlatformWindow* window = facade->showWindow();
             window->setGeometry(QRect(30, 40, 960, 640));
             QVERIFY(window->close());
-            const auto saved = PreferenceSuite::open(suiteName)->data(key);
-            QVERIFY(saved);
+            // Written on the store's own thread: another reader of the file sees it soon.
+            std::optional<QByteArray> saved;
+            QTRY_VERIFY((saved = PreferenceSuite::open(suiteName)->data(key)).has_value());
             QCOMPARE(WindowFrameAutosave::decode(*saved), std::optional(QRect(30, 40, 960, 640)));
         }
         auto facade = make(m_engine, notifications);
@@ -239,8 +240,8 @@ private slots:
         QVERIFY(help->close());
         QVERIFY(!help->isVisible());
         QCOMPARE(facade->helpWindow(), help);
-        const auto saved = PreferenceSuite::open(suiteName)->data(suiteName + QStringLiteral(".help"));
-        QVERIFY(saved);
+        std::optional<QByteArray> saved;
+        QTRY_VERIFY((saved = PreferenceSuite::open(suiteName)->data(suiteName + QStringLiteral(".help"))).has_value());
         QCOMPARE(WindowFrameAutosave::decode(*saved)->topLeft(), help->geometry().topLeft());
         facade->showHelpWindow();
         QCOMPARE(facade->helpWindow(), help);

@@ -41,49 +41,68 @@ private slots:
         QCOMPARE(ReadingPositionLedger{}.encode(), QByteArray(R"({"pageIndexByPath":{}})"));
     }
 
+    // A value that cannot be read at all decodes to nothing; inside a readable
+    // map a bad entry is dropped alone and every other entry kept.
     void decodes_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
         QTest::addColumn<PageMap>("expected");
+        QTest::addColumn<int>("dropped");
         QTest::newRow("one entry") << QByteArray(R"({"pageIndexByPath":{"/a.pdf":11}})") << true
-                                   << PageMap{{"/a.pdf", 11}};
+                                   << PageMap{{"/a.pdf", 11}} << 0;
         QTest::newRow("other members ignored")
             << QByteArray(R"({"v":2,"pageIndexByPath":{"/a.pdf":0,"/b.pdf":-4}})") << true
-            << PageMap{{"/a.pdf", 0}, {"/b.pdf", -4}};
-        QTest::newRow("empty map") << QByteArray(R"({"pageIndexByPath":{}})") << true << PageMap{};
+            << PageMap{{"/a.pdf", 0}, {"/b.pdf", -4}} << 0;
+        QTest::newRow("empty map") << QByteArray(R"({"pageIndexByPath":{}})") << true << PageMap{} << 0;
         QTest::newRow("integral number written with a fraction")
-            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":11.0}})") << true << PageMap{{"/a.pdf", 11}};
+            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":11.0}})") << true << PageMap{{"/a.pdf", 11}} << 0;
         QTest::newRow("large integer kept exactly")
             << QByteArray(R"({"pageIndexByPath":{"/a.pdf":9007199254740993}})") << true
-            << PageMap{{"/a.pdf", 9007199254740993LL}};
-        QTest::newRow("member missing") << QByteArray("{}") << false << PageMap{};
+            << PageMap{{"/a.pdf", 9007199254740993LL}} << 0;
+        QTest::newRow("member missing") << QByteArray("{}") << false << PageMap{} << 0;
         QTest::newRow("member not an object")
-            << QByteArray(R"({"pageIndexByPath":[1]})") << false << PageMap{};
-        QTest::newRow("fraction") << QByteArray(R"({"pageIndexByPath":{"/a.pdf":1,"/b.pdf":2.5}})") << false
-                                  << PageMap{};
-        QTest::newRow("text value") << QByteArray(R"({"pageIndexByPath":{"/a.pdf":"3"}})") << false
-                                    << PageMap{};
+            << QByteArray(R"({"pageIndexByPath":[1]})") << false << PageMap{} << 0;
+        QTest::newRow("fraction beside a good entry")
+            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":1,"/b.pdf":2.5}})") << true
+            << PageMap{{"/a.pdf", 1}} << 1;
+        QTest::newRow("text value") << QByteArray(R"({"pageIndexByPath":{"/a.pdf":"3","/b.pdf":4}})")
+                                    << true << PageMap{{"/b.pdf", 4}} << 1;
         QTest::newRow("boolean value")
-            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":true}})") << false << PageMap{};
-        QTest::newRow("null value") << QByteArray(R"({"pageIndexByPath":{"/a.pdf":null}})") << false
-                                    << PageMap{};
+            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":true}})") << true << PageMap{} << 1;
+        QTest::newRow("null value") << QByteArray(R"({"pageIndexByPath":{"/a.pdf":null,"/c.pdf":7}})")
+                                    << true << PageMap{{"/c.pdf", 7}} << 1;
         QTest::newRow("beyond 64 bits")
-            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":1e30}})") << false << PageMap{};
+            << QByteArray(R"({"pageIndexByPath":{"/a.pdf":1e30,"/b.pdf":[2],"/c.pdf":3}})") << true
+            << PageMap{{"/c.pdf", 3}} << 2;
         QTest::newRow("deeply nested")
             << "{\"pageIndexByPath\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << false
-            << PageMap{};
-        QTest::newRow("array at the top") << QByteArray("[]") << false << PageMap{};
-        QTest::newRow("garbage") << QByteArray("\x00\xff{{", 4) << false << PageMap{};
-        QTest::newRow("empty bytes") << QByteArray() << false << PageMap{};
+            << PageMap{} << 0;
+        QTest::newRow("array at the top") << QByteArray("[]") << false << PageMap{} << 0;
+        QTest::newRow("garbage") << QByteArray("\x00\xff{{", 4) << false << PageMap{} << 0;
+        QTest::newRow("empty bytes") << QByteArray() << false << PageMap{} << 0;
     }
     void decodes() {
         QFETCH(QByteArray, json);
         QFETCH(bool, decodes);
         QFETCH(PageMap, expected);
-        const auto ledger = ReadingPositionLedger::decode(json);
+        QFETCH(int, dropped);
+        int droppedEntries = -1;
+        const auto ledger = ReadingPositionLedger::decode(json, &droppedEntries);
         QCOMPARE(ledger.has_value(), decodes);
+        QCOMPARE(droppedEntries, dropped);
         if (decodes)
             QCOMPARE(ledger->pageIndexByPath, expected);
+    }
+
+    // The encoder is written by hand: paths with every character JSON escapes
+    // come back unchanged through a standard parser.
+    void encodedPathsRoundTrip() {
+        const ReadingPositionLedger ledger{PageMap{{QStringLiteral("/d/\"quoted\" \\ back.pdf"), 1},
+                                                   {QStringLiteral("/d/tab\tnew\nline\x01.pdf"), 2},
+                                                   {QStringLiteral("/图纸/总图 😀.pdf"), 3}}};
+        QCOMPARE(ReadingPositionLedger::decode(ledger.encode()), std::optional<ReadingPositionLedger>(ledger));
+        QCOMPARE(QJsonDocument::fromJson(ledger.encode()).object().value("pageIndexByPath").toObject().size(),
+                 3);
     }
 
     void roundTripsThroughThePreferenceSuite() {
@@ -94,6 +113,7 @@ private slots:
         ledger = ledger.recording(QUrl::fromLocalFile("/d/a.pdf"), 11)
                      .recording(QUrl::fromLocalFile("/d/b.pdf"), 0);
         suite->setData(key, ledger.encode());
+        suite->sync();
         auto reopened = env.openSuite(QStringLiteral("org.example.feature.folvix-pdf"));
         QCOMPARE(ReadingPositionLedger::decode(*reopened->data(key)),
                  std::optional<ReadingPositionLedger>(ledger));

@@ -195,6 +195,7 @@ private slots:
         QCOMPARE(RecentPDFDocument::decodeList(json), std::optional<QList<RecentPDFDocument>>(expected));
     }
 
+    // Only a value that is not a JSON array is rejected as a whole.
     void rejectsTheWholeValue_data() {
         QTest::addColumn<QByteArray>("json");
         const QByteArray good = R"({"path":"/d/a.pdf","displayName":"a","openedAt":3})";
@@ -202,25 +203,43 @@ private slots:
         QTest::newRow("garbage") << QByteArray("\x00\xff{[", 4);
         QTest::newRow("truncated") << "[" + good;
         QTest::newRow("object instead of array") << good;
-        QTest::newRow("one entry lacks openedAt")
-            << "[" + good + R"(,{"path":"/d/b.pdf","displayName":"b"}])";
-        QTest::newRow("lacks path") << QByteArray(R"([{"displayName":"a","openedAt":3}])");
-        QTest::newRow("lacks displayName") << QByteArray(R"([{"path":"/d/a.pdf","openedAt":3}])");
-        QTest::newRow("openedAt as text")
-            << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":"3"}])");
-        QTest::newRow("path as number") << QByteArray(R"([{"path":1,"displayName":"a","openedAt":3}])");
-        QTest::newRow("entry not an object") << "[" + good + ",1]";
-        QTest::newRow("bookmark not Base64")
-            << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":3,"bookmarkData":"@@@@"}])");
-        QTest::newRow("bookmark not text")
-            << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":3,"bookmarkData":[1]}])");
         QTest::newRow("deeply nested") << QByteArray(100000, '[') + QByteArray(100000, ']');
-        QTest::newRow("time out of range")
-            << QByteArray(R"([{"path":"/d/a.pdf","displayName":"a","openedAt":1e300}])");
     }
     void rejectsTheWholeValue() {
         QFETCH(QByteArray, json);
-        QCOMPARE(RecentPDFDocument::decodeList(json), std::nullopt);
+        int dropped = -1;
+        QCOMPARE(RecentPDFDocument::decodeList(json, &dropped), std::nullopt);
+        QCOMPARE(dropped, 0);
+    }
+
+    // Inside an array, a bad entry is dropped alone; the others stay in order.
+    void dropsOnlyTheBadEntries_data() {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("lacks openedAt") << QByteArray(R"({"path":"/d/b.pdf","displayName":"b"})");
+        QTest::newRow("lacks path") << QByteArray(R"({"displayName":"a","openedAt":3})");
+        QTest::newRow("lacks displayName") << QByteArray(R"({"path":"/d/a.pdf","openedAt":3})");
+        QTest::newRow("openedAt as text")
+            << QByteArray(R"({"path":"/d/a.pdf","displayName":"a","openedAt":"3"})");
+        QTest::newRow("path as number") << QByteArray(R"({"path":1,"displayName":"a","openedAt":3})");
+        QTest::newRow("entry not an object") << QByteArray("1");
+        QTest::newRow("bookmark not Base64")
+            << QByteArray(R"({"path":"/d/a.pdf","displayName":"a","openedAt":3,"bookmarkData":"@@@@"})");
+        QTest::newRow("bookmark not text")
+            << QByteArray(R"({"path":"/d/a.pdf","displayName":"a","openedAt":3,"bookmarkData":[1]})");
+        QTest::newRow("time out of range")
+            << QByteArray(R"({"path":"/d/a.pdf","displayName":"a","openedAt":1e300})");
+    }
+    void dropsOnlyTheBadEntries() {
+        QFETCH(QByteArray, bad);
+        const QByteArray first = R"({"path":"/d/first.pdf","displayName":"first","openedAt":5})";
+        const QByteArray last = R"({"path":"/d/last.pdf","displayName":"last","openedAt":4})";
+        int dropped = -1;
+        const auto list = RecentPDFDocument::decodeList("[" + first + "," + bad + "," + last + "," + bad + "]",
+                                                        &dropped);
+        QVERIFY(list.has_value());
+        QCOMPARE(dropped, 2);
+        QCOMPARE(*list, (QList<RecentPDFDocument>{{"/d/first.pdf", "first", at(5), std::nullopt},
+                                                   {"/d/last.pdf", "last", at(4), std::nullopt}}));
     }
 
     void roundTripsThroughThePreferenceSuite() {
@@ -232,6 +251,7 @@ private slots:
             list = RecentPDFPolicy::updating(list, QUrl::fromLocalFile(QStringLiteral("/d/%1.pdf").arg(i)),
                                              QByteArray::number(i), QDateTime::currentDateTimeUtc(), 10);
         suite->setData(key, *RecentPDFDocument::encodeList(list));
+        suite->sync();
         auto reopened = env.openSuite(QStringLiteral("org.example.feature.folvix-pdf"));
         QCOMPARE(RecentPDFDocument::decodeList(*reopened->data(key)), list);
     }

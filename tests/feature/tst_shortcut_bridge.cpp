@@ -1,4 +1,5 @@
 #include "feature/shortcuts/PDFViewerShortcutBridge.h"
+#include "feature/shortcuts/PDFViewerShortcutConfiguration.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -159,6 +160,83 @@ private slots:
                                       quint32(scanCode), quint32(keysym));
         QCOMPARE(bridge.shortcut(event), std::optional(PDFViewerShortcut(PDFViewerShortcutKey(expectedKey),
                                                                          M{M::shift(), M::command()})));
+    }
+
+    // A named layout, read by keycode and keysym as the xcb and Wayland
+    // platforms deliver them: the key's own character first, then the
+    // character at its US position when the layout cannot type it unmodified.
+    void usPositionStandsIn_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("scanCode");
+        QTest::addColumn<int>("keysym");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("fired"); // -1: nothing
+        QTest::newRow("de ü is [") << "de" << 0xDC << 34 << 0xfc << QStringList{QStringLiteral("ü"), "["}
+                                   << int(PDFViewerShortcutAction::previousPage);
+        QTest::newRow("de dead acute is =") << "de" << int(Qt::Key_Dead_Acute) << 21 << 0xfe51
+                                            << QStringList{"="} << int(PDFViewerShortcutAction::zoomIn);
+        QTest::newRow("de ß has no stand-in")
+            << "de" << 0xDF << 20 << 0xdf << QStringList{QStringLiteral("ß")} << -1;
+        QTest::newRow("fr & is 1 second")
+            << "fr" << int(Qt::Key_Ampersand) << 10 << 0x26 << QStringList{"&", "1"} << -1;
+        QTest::newRow("ru а is f") << "ru" << 0x410 << 41 << 0x6c1 << QStringList{QStringLiteral("а"), "f"}
+                                   << int(PDFViewerShortcutAction::togglePresentation);
+        QTest::newRow("us f has no stand-in") << "us" << int(Qt::Key_F) << 41 << 0x66 << QStringList{"f"}
+                                              << int(PDFViewerShortcutAction::togglePresentation);
+        QTest::newRow("ru: a keysym the keymap does not hold, no stand-in")
+            << "ru" << int(Qt::Key_F) << 41 << 0x66 << QStringList{"f"}
+            << int(PDFViewerShortcutAction::togglePresentation);
+        QTest::newRow("greek dead key names nothing")
+            << "gr" << int(Qt::Key_Dead_Acute) << 47 << 0xfe51 << QStringList{} << -1;
+    }
+    void usPositionStandsIn() {
+        QFETCH(QString, layout);
+        QFETCH(int, key);
+        QFETCH(int, scanCode);
+        QFETCH(int, keysym);
+        QFETCH(QStringList, keys);
+        QFETCH(int, fired);
+        KeyboardLayout probe(layout);
+        if (!probe.hasKeymap())
+            QSKIP("no xkb keymap data on this machine");
+        const PDFViewerShortcutBridge bridge(layout);
+        const QKeyEvent event = press(key, Qt::AltModifier, QString(), quint32(scanCode), quint32(keysym));
+        QList<PDFViewerShortcut> expected;
+        for (const QString& k : keys)
+            expected << PDFViewerShortcut(PDFViewerShortcutKey(k), M::option());
+        QCOMPARE(bridge.shortcuts(event), expected);
+        const PDFViewerShortcutConfiguration defaults;
+        QCOMPARE(bridge.action(event, defaults),
+                 fired < 0 ? std::nullopt
+                           : std::optional(PDFViewerShortcutAction(PDFViewerShortcutAction::Case(fired))));
+    }
+
+    // The US stand-in ranks after the key's own character, and commands that
+    // are unassigned fire nothing.
+    void ownCharacterWinsAndUnassignedFiresNothing() {
+        KeyboardLayout probe(QStringLiteral("fr"));
+        if (!probe.hasKeymap())
+            QSKIP("no xkb keymap data on this machine");
+        const PDFViewerShortcutBridge bridge(QStringLiteral("fr"));
+        const QKeyEvent ampersand = press(Qt::Key_Ampersand, Qt::AltModifier, QString(), 10, 0x26);
+        PDFViewerShortcutConfiguration configuration;
+        configuration.overrides.insert(QStringLiteral("zoomIn"),
+                                       PDFViewerShortcut(PDFViewerShortcutKey("1"), M::option()));
+        QCOMPARE(bridge.action(ampersand, configuration),
+                 std::optional(PDFViewerShortcutAction(PDFViewerShortcutAction::zoomIn)));
+        configuration.overrides.insert(QStringLiteral("zoomOut"),
+                                       PDFViewerShortcut(PDFViewerShortcutKey("&"), M::option()));
+        QCOMPARE(bridge.action(ampersand, configuration),
+                 std::optional(PDFViewerShortcutAction(PDFViewerShortcutAction::zoomOut)));
+        const QKeyEvent f = press(Qt::Key_F, Qt::AltModifier, "f", 41, 0x66);
+        configuration.overrides.insert(QStringLiteral("togglePresentation"), PDFViewerShortcut::unassigned());
+        QCOMPARE(bridge.action(f, configuration), std::nullopt);
+        // A lone modifier key or a key with no character fires nothing.
+        QCOMPARE(bridge.action(press(Qt::Key_Alt, Qt::AltModifier, QString(), 64, 0xffe9), configuration),
+                 std::nullopt);
+        QCOMPARE(bridge.action(press(Qt::Key_unknown, Qt::AltModifier, QString()), configuration),
+                 std::nullopt);
     }
 };
 

@@ -47,7 +47,8 @@ class TestShortcutConfiguration : public QObject {
     Q_OBJECT
 private slots:
     void defaultTable() {
-        const QStringList texts = {"⌥[", "⌥]", "⌥−", "⌥=", "⌥↑", "⌥↓", "⌥←", "⌥→", "⌥0", "⌥F"};
+        const QStringList texts = {"Alt+[", "Alt+]", "Alt+−", "Alt+=", "Alt+↑",
+                                   "Alt+↓", "Alt+←", "Alt+→", "Alt+0", "Alt+F"};
         const auto& rows = PDFViewerShortcutPolicy::ordered();
         QCOMPARE(rows.size(), 10);
         const PDFViewerShortcutConfiguration empty;
@@ -72,9 +73,9 @@ private slots:
         QCOMPARE(Error(Error::unsupportedModifier).errorDescription(),
                  QStringLiteral("这个修饰键组合暂不支持。"));
         QCOMPARE(Error(Error::missingPrimaryModifier).errorDescription(),
-                 QStringLiteral("请至少按住 ⌘、⌥ 或 ⌃ 中的一个，避免影响正常输入。"));
+                 QStringLiteral("请至少按住 Ctrl、Alt 或 Super 中的一个，避免影响正常输入。"));
         QCOMPARE(Error(Error::reserved).errorDescription(),
-                 QStringLiteral("这个组合已被应用或 macOS 常用功能占用。"));
+                 QStringLiteral("这个组合已被应用或系统常用功能占用。"));
         QVERIFY(Error::duplicateOf(A::nextPage) != Error::duplicateOf(A::zoomIn));
         QVERIFY(Error::duplicateOf(A::nextPage) == Error::duplicateOf(A::nextPage));
     }
@@ -126,7 +127,23 @@ private slots:
         QTest::newRow("shift command r free") << sc("r", 12) << int(A::zoomIn) << none;
         QTest::newRow("option r free") << sc("r", 2) << int(A::zoomIn) << none;
         QTest::newRow("command option shift 3 free") << sc("3", 14) << int(A::zoomIn) << none;
-        QTest::newRow("option space free") << sc(" ", 2) << int(A::zoomIn) << none;
+        QTest::newRow("option shift space free") << sc(" ", 6) << int(A::zoomIn) << none;
+        // The Linux desktop's own combinations.
+        const auto reserved = std::optional<Error>(Error::reserved);
+        QTest::newRow("Alt+Tab") << sc("\t", 2) << int(A::zoomIn) << reserved;
+        QTest::newRow("Alt+Shift+Tab") << sc("\t", 6) << int(A::zoomIn) << reserved;
+        QTest::newRow("Alt+F4") << sc(ch(0xF707), 2) << int(A::zoomIn) << reserved;
+        QTest::newRow("Alt+Space") << sc(" ", 2) << int(A::zoomIn) << reserved;
+        QTest::newRow("Ctrl+Alt+Delete") << sc(ch(0x7F), 10) << int(A::zoomIn) << reserved;
+        QTest::newRow("Ctrl+Alt+T") << sc("t", 10) << int(A::zoomIn) << reserved;
+        QTest::newRow("Ctrl+Alt+Left") << sc(ch(0xF702), 10) << int(A::rotateLeft) << reserved;
+        QTest::newRow("Ctrl+Alt+Right") << sc(ch(0xF703), 10) << int(A::rotateLeft) << reserved;
+        QTest::newRow("Super+L") << sc("l", 1) << int(A::zoomIn) << reserved;
+        QTest::newRow("Print: not a supported key")
+            << sc(ch(0xF72E), 0) << int(A::zoomIn) << std::optional<Error>(Error::unsupportedKey);
+        QTest::newRow("Alt+F5 free") << sc(ch(0xF708), 2) << int(A::zoomIn) << none;
+        QTest::newRow("Ctrl+Alt+Up free") << sc(ch(0xF700), 10) << int(A::zoomIn) << none;
+        QTest::newRow("Super+Shift+L free") << sc("l", 5) << int(A::zoomIn) << none;
         QTest::newRow("control command h free") << sc("h", 9) << int(A::zoomIn) << none;
         QTest::newRow("command b free") << sc("b", 8) << int(A::zoomIn) << none;
         QTest::newRow("F5 with control") << sc(ch(0xF708), 1) << int(A::zoomIn) << none;
@@ -146,8 +163,13 @@ private slots:
         QCOMPARE(errorOf(empty.setting(shortcut, A::Case(action))), expected);
     }
 
+    void printScreenIsTheDesktopsUnderAnyModifiers() {
+        for (qint64 modifiers : {0, 1, 2, 4, 8, 10, 15})
+            QVERIFY(PDFViewerShortcutPolicy::isReserved(sc(ch(0xF72E), modifiers)));
+    }
+
     void duplicateReportsFirstActionInOrder() {
-        // Two commands hold ⌥Q; the earlier one is named.
+        // Two commands hold Alt+Q; the earlier one is named.
         auto c = withOverrides({{"zoomOut", sc("q", 2)}, {"nextPage", sc("q", 2)}});
         QCOMPARE(PDFViewerShortcutPolicy::validationError(sc("q", 2), A::togglePresentation, c),
                  std::optional<Error>(Error::duplicateOf(A::nextPage)));
@@ -218,6 +240,7 @@ private slots:
         QTest::newRow("print menu key dropped")
             << Overrides{{"zoomOut", sc("p", 8)}, {"nextPage", sc("p", 12)}}
             << Overrides{{"nextPage", sc("p", 12)}};
+        QTest::newRow("desktop-reserved dropped") << Overrides{{"nextPage", sc("\t", 2)}} << Overrides{};
         QTest::newRow("unknown identifier dropped") << Overrides{{"print", sc("p", 8)}} << Overrides{};
         QTest::newRow("default dropped") << Overrides{{"zoomIn", sc("=", 2)}} << Overrides{};
         QTest::newRow("upper-case default dropped")

@@ -104,7 +104,7 @@ private slots:
             QCOMPARE(trash->accessibleName(), QStringLiteral("删除“%1”快捷键").arg(action.displayName()));
         }
         QVERIFY(!f.resetAll()->isEnabled());
-        QCOMPARE(f.footer()->text(), QStringLiteral("至少包含 ⌘、⌥ 或 ⌃ · Esc 取消录制"));
+        QCOMPARE(f.footer()->text(), QStringLiteral("至少包含 Ctrl、Alt 或 Super · Esc 取消录制"));
         QVERIFY(
             !f.find<QPushButton>(QStringLiteral("pdf-shortcuts-restore-deleted"))->isVisibleTo(f.view.get()));
         const auto labels = f.view->findChildren<QLabel*>();
@@ -120,19 +120,19 @@ private slots:
     void recordingANewCombination() {
         SettingsFixture f;
         QVERIFY(f.record(A::fitPage, Qt::Key_Q, Qt::AltModifier));
-        QCOMPARE(f.recorder(A::fitPage)->text(), QStringLiteral("⌥Q"));
+        QCOMPARE(f.recorder(A::fitPage)->text(), QStringLiteral("Alt+Q"));
         QVERIFY(f.rowShowsDefaultLine(A::fitPage));
-        QCOMPARE(f.defaultLine(A::fitPage), QStringLiteral("默认：⌥↓"));
+        QCOMPARE(f.defaultLine(A::fitPage), QStringLiteral("默认：Alt+↓"));
         QVERIFY(f.resetButton(A::fitPage)->isVisibleTo(f.view.get()));
         QCOMPARE(f.resetButton(A::fitPage)->accessibleName(), QStringLiteral("恢复“适合页面”默认快捷键"));
         QLabel* feedback = f.rowFeedback(A::fitPage);
         QVERIFY(feedback->isVisibleTo(f.view.get()));
-        QCOMPARE(feedback->text(), QStringLiteral("已把“适合页面”改为 ⌥Q。"));
+        QCOMPARE(feedback->text(), QStringLiteral("已把“适合页面”改为 Alt+Q。"));
         QCOMPARE(feedback->palette().color(QPalette::WindowText),
                  PDFShortcutSettingsRow::secondaryColour(f.view->palette()));
-        QCOMPARE(f.announcer.messages().last(), QStringLiteral("已把“适合页面”改为 ⌥Q。"));
+        QCOMPARE(f.announcer.messages().last(), QStringLiteral("已把“适合页面”改为 Alt+Q。"));
         QVERIFY(f.resetAll()->isEnabled());
-        QCOMPARE(f.footer()->text(), QStringLiteral("至少包含 ⌘、⌥ 或 ⌃ · Esc 取消录制"));
+        QCOMPARE(f.footer()->text(), QStringLiteral("至少包含 Ctrl、Alt 或 Super · Esc 取消录制"));
         QCOMPARE(f.store->configuration().activeShortcut(A::fitPage),
                  std::optional(
                      PDFViewerShortcut(PDFViewerShortcutKey("q"), PDFViewerShortcutModifiers::option())));
@@ -145,9 +145,9 @@ private slots:
         QTest::newRow("duplicate") << int(Qt::Key_0) << int(Qt::AltModifier)
                                    << QStringLiteral("这个组合已经用于“恢复原始方向”。");
         QTest::newRow("shift A") << int(Qt::Key_A) << int(Qt::ShiftModifier)
-                                 << QStringLiteral("请至少按住 ⌘、⌥ 或 ⌃ 中的一个，避免影响正常输入。");
+                                 << QStringLiteral("请至少按住 Ctrl、Alt 或 Super 中的一个，避免影响正常输入。");
         QTest::newRow("reserved") << int(Qt::Key_C) << int(Qt::ControlModifier)
-                                  << QStringLiteral("这个组合已被应用或 macOS 常用功能占用。");
+                                  << QStringLiteral("这个组合已被应用或系统常用功能占用。");
     }
     void refusedCombinationsShowInOrange() {
         QFETCH(int, key);
@@ -161,7 +161,7 @@ private slots:
                  PDFShortcutSettingsRow::warningColour(f.view->palette()));
         QCOMPARE(f.announcer.messages().last(), message);
         QCOMPARE(f.store->configuration(), PDFViewerShortcutConfiguration());
-        QCOMPARE(f.recorder(A::fitPage)->text(), QStringLiteral("⌥↓"));
+        QCOMPARE(f.recorder(A::fitPage)->text(), QStringLiteral("Alt+↓"));
     }
 
     void recorderCancellationAppearsInTheRow() {
@@ -178,7 +178,7 @@ private slots:
         QTest::mouseClick(f.resetButton(A::zoomIn), Qt::LeftButton);
         QCOMPARE(f.rowFeedback(A::zoomIn)->text(), QStringLiteral("已恢复“放大”的默认快捷键。"));
         QVERIFY(!f.resetButton(A::zoomIn)->isVisibleTo(f.view.get()));
-        QCOMPARE(f.recorder(A::zoomIn)->text(), QStringLiteral("⌥="));
+        QCOMPARE(f.recorder(A::zoomIn)->text(), QStringLiteral("Alt+="));
         QVERIFY(!f.resetAll()->isEnabled());
     }
 
@@ -187,7 +187,7 @@ private slots:
         SettingsFixture f(false, json("{'overrides':{'zoomIn':{'key':'[','modifiers':2}}}"));
         QCOMPARE(f.recorder(A::previousPage)->text(), QStringLiteral("未设置"));
         QVERIFY(f.rowShowsDefaultLine(A::previousPage));
-        QCOMPARE(f.defaultLine(A::previousPage), QStringLiteral("默认：⌥["));
+        QCOMPARE(f.defaultLine(A::previousPage), QStringLiteral("默认：Alt+["));
         QVERIFY(f.resetButton(A::previousPage)->isVisibleTo(f.view.get()));
         f.resetButton(A::previousPage)->click();
         QCOMPARE(f.rowFeedback(A::previousPage)->text(), QStringLiteral("这个组合已经用于“放大”。"));
@@ -215,7 +215,7 @@ private slots:
         SettingsFixture f;
         f.suite->setData(storageKey, json("{'overrides':{'rotateLeft':{'key':'l','modifiers':10}}}"));
         f.center.post(PDFViewerShortcutStore::restoreNotificationName());
-        QCOMPARE(f.recorder(A::rotateLeft)->text(), QStringLiteral("⌥⌘L"));
+        QCOMPARE(f.recorder(A::rotateLeft)->text(), QStringLiteral("Ctrl+Alt+L"));
         QVERIFY(f.resetAll()->isEnabled());
     }
 

@@ -24,6 +24,14 @@ QByteArray json(const char* text) {
 }
 } // namespace
 
+namespace {
+// What another reader of the file finds once the store has written its queue.
+std::shared_ptr<PreferenceSuite> fileHolds(PreferenceSuite& suite, const TestEnvironment& env) {
+    suite.sync();
+    return env.openSuite(suite.suiteName());
+}
+} // namespace
+
 class TestShortcutStore : public QObject {
     Q_OBJECT
 private slots:
@@ -53,8 +61,8 @@ private slots:
         suite->setData(storageKey, stored);
         PDFViewerShortcutStore store(suite, storageKey, center);
         QCOMPARE(store.configuration(), PDFViewerShortcutConfiguration());
-        QCOMPARE(env.openSuite(suiteName)->data(storageKey), std::nullopt);
-        QCOMPARE(env.openSuite(suiteName)->data(backupKey), std::nullopt);
+        QCOMPARE(fileHolds(*suite, env)->data(storageKey), std::nullopt);
+        QCOMPARE(fileHolds(*suite, env)->data(backupKey), std::nullopt);
     }
 
     void deletionsAreBackedUpOnceAndDropped_data() {
@@ -86,7 +94,7 @@ private slots:
         QVERIFY(store.configuration().deletedActionIDs.isEmpty());
         QCOMPARE(store.configuration().activeShortcut(A::zoomIn), std::optional(sc("=", 2)));
 
-        auto reopened = env.openSuite(suiteName);
+        auto reopened = fileHolds(*suite, env);
         QCOMPARE(reopened->data(backupKey), std::optional(existingBackup.value_or(stored)));
         const auto now = reopened->data(storageKey);
         QCOMPARE(now.has_value(), rewritten.has_value());
@@ -111,7 +119,7 @@ private slots:
         suite->setData(storageKey, stored);
         PDFViewerShortcutStore store(suite, storageKey, center);
         QCOMPARE(store.configuration().activeShortcut(A::zoomIn), std::optional(sc("=", 10)));
-        QCOMPARE(env.openSuite(suiteName)->data(storageKey), std::optional(stored));
+        QCOMPARE(fileHolds(*suite, env)->data(storageKey), std::optional(stored));
     }
 
     void repairedDocumentIsWrittenBack() {
@@ -125,7 +133,7 @@ private slots:
         PDFViewerShortcutConfiguration expected;
         expected.overrides = {{"zoomIn", sc("[", 2)}, {"previousPage", PDFViewerShortcut::unassigned()}};
         QCOMPARE(store.configuration(), expected);
-        QCOMPARE(PDFViewerShortcutConfiguration::fromJsonData(*env.openSuite(suiteName)->data(storageKey)),
+        QCOMPARE(PDFViewerShortcutConfiguration::fromJsonData(*fileHolds(*suite, env)->data(storageKey)),
                  std::optional(expected));
     }
 
@@ -146,13 +154,13 @@ private slots:
         QCOMPARE(seenAfter.size(), 1);
         QCOMPARE(seenAfter.first().activeShortcut(A::zoomIn), std::optional(sc("=", 10)));
         QVERIFY(store.hasChanges());
-        QCOMPARE(PDFViewerShortcutConfiguration::fromJsonData(*env.openSuite(suiteName)->data(storageKey)),
+        QCOMPARE(PDFViewerShortcutConfiguration::fromJsonData(*fileHolds(*suite, env)->data(storageKey)),
                  std::optional(store.configuration()));
 
         // Back to the default: the only override disappears, and the key with it.
         QCOMPARE(store.update(sc("=", 2), A::zoomIn), std::nullopt);
         QVERIFY(!store.hasChanges());
-        QCOMPARE(env.openSuite(suiteName)->data(storageKey), std::nullopt);
+        QCOMPARE(fileHolds(*suite, env)->data(storageKey), std::nullopt);
     }
 
     void refusedChangesLeaveEverythingAlone() {
@@ -170,7 +178,7 @@ private slots:
         QCOMPARE(changed.count(), 0);
         QCOMPARE(suite->data(storageKey), std::optional(before));
 
-        // Freeing ⌥= first lets zoomIn be reset.
+        // Freeing Alt+= first lets zoomIn be reset.
         QCOMPARE(store.reset(A::zoomOut), std::nullopt);
         QCOMPARE(store.reset(A::zoomIn), std::nullopt);
         QVERIFY(!store.hasChanges());

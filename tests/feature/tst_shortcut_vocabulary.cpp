@@ -168,14 +168,14 @@ private slots:
     void modifierDisplayText_data() {
         QTest::addColumn<qint64>("raw");
         QTest::addColumn<QString>("text");
-        QTest::newRow("option") << qint64(2) << QStringLiteral("⌥");
-        QTest::newRow("all four in order") << qint64(15) << QStringLiteral("⌃⌥⇧⌘");
-        QTest::newRow("shift command") << qint64(12) << QStringLiteral("⇧⌘");
-        QTest::newRow("control command") << qint64(9) << QStringLiteral("⌃⌘");
+        QTest::newRow("option") << qint64(2) << QStringLiteral("Alt");
+        QTest::newRow("all four in order") << qint64(15) << QStringLiteral("Ctrl+Alt+Shift+Super");
+        QTest::newRow("shift command") << qint64(12) << QStringLiteral("Ctrl+Shift");
+        QTest::newRow("control command") << qint64(9) << QStringLiteral("Ctrl+Super");
         QTest::newRow("none") << qint64(0) << "";
         QTest::newRow("undefined bit only") << qint64(16) << "";
-        QTest::newRow("undefined bit with shift") << qint64(20) << QStringLiteral("⇧");
-        QTest::newRow("negative") << qint64(-1) << QStringLiteral("⌃⌥⇧⌘");
+        QTest::newRow("undefined bit with shift") << qint64(20) << QStringLiteral("Shift");
+        QTest::newRow("negative") << qint64(-1) << QStringLiteral("Ctrl+Alt+Shift+Super");
     }
     void modifierDisplayText() {
         QFETCH(qint64, raw);
@@ -197,12 +197,20 @@ private slots:
     void shortcutDisplayText() {
         using M = PDFViewerShortcutModifiers;
         QCOMPARE(PDFViewerShortcut(PDFViewerShortcutKey::leftBracket(), M::option()).displayText(),
-                 QStringLiteral("⌥["));
+                 QStringLiteral("Alt+["));
         QCOMPARE(
             PDFViewerShortcut(PDFViewerShortcutKey::upArrow(), M{M::command(), M::shift()}).displayText(),
-            QStringLiteral("⇧⌘↑"));
+            QStringLiteral("Ctrl+Shift+↑"));
         QCOMPARE(PDFViewerShortcut(PDFViewerShortcutKey::minus(), M::option()).displayText(),
-                 QStringLiteral("⌥\u2212"));
+                 QStringLiteral("Alt+\u2212"));
+        // Super is the Part's control modifier; it comes last.
+        QCOMPARE(
+            PDFViewerShortcut(PDFViewerShortcutKey(ch(0xF708)), M{M::control(), M::option()}).displayText(),
+            QStringLiteral("Alt+Super+F5"));
+        QCOMPARE(PDFViewerShortcut(PDFViewerShortcutKey(QStringLiteral(" ")), M(15)).displayText(),
+                 QStringLiteral("Ctrl+Alt+Shift+Super+Space"));
+        QCOMPARE(PDFViewerShortcut(PDFViewerShortcutKey(QStringLiteral("a")), M()).displayText(),
+                 QStringLiteral("A"));
         QCOMPARE(PDFViewerShortcut::unassigned().key().rawValue(), QString());
         QCOMPARE(PDFViewerShortcut::unassigned().modifiers().rawValue(), qint64(0));
     }

@@ -1,46 +1,26 @@
-// The live-region announcer: each announcement is a name change of a label
-// that carries the text, in the active window, and also when no window of the
-// application is active (it then speaks from its home widget's window, else
-// from the window it used last).
+// The live-region announcer: each announcement sets the accessible name of a
+// label to its text (the bridge turns that into a name change on the bus), in
+// the active window, and also when no window of the application is active (it
+// then speaks from its home widget's window, else from the window it used
+// last). The events themselves are checked over AT-SPI in tests/atspi: the
+// offscreen platform has no accessibility bridge.
 
 #include "platform/AccessibilityAnnouncer.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QtTest>
 
 namespace {
-struct Heard {
-    QAccessible::Event type;
-    QString name;
-    QObject* object;
-};
-QList<Heard>* g_heard = nullptr;
+QLabel* liveRegionOf(QWidget& window) {
+    return window.findChild<QLabel*>(QStringLiteral("pdf-accessibility-live-region"), Qt::FindDirectChildrenOnly);
+}
 } // namespace
 
 class TstAccessibilityAnnouncer : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        g_heard = &m_heard;
-        m_heard.clear();
-        m_wasActive = QAccessible::isActive();
-        QAccessible::setActive(true);
-        m_previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (g_heard && event->type() == QAccessible::NameChanged && event->object() &&
-                event->object()->isWidgetType())
-                g_heard->append({event->type(), static_cast<QWidget*>(event->object())->accessibleName(),
-                                 event->object()});
-        });
-    }
-    void cleanup() {
-        QAccessible::installUpdateHandler(m_previous);
-        QAccessible::setActive(m_wasActive);
-        g_heard = nullptr;
-    }
-
     void speaksInTheActiveWindow() {
         QWidget window;
         window.show();
@@ -48,9 +28,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         LiveRegionAccessibilityAnnouncer announcer;
         announcer.announce(QStringLiteral("已恢复全部默认快捷键。"), AccessibilityAnnouncer::mediumPriority);
-        QVERIFY(!m_heard.isEmpty());
-        QCOMPARE(m_heard.last().name, QStringLiteral("已恢复全部默认快捷键。"));
-        QCOMPARE(static_cast<QWidget*>(m_heard.last().object)->window(), &window);
+        QLabel* label = liveRegionOf(window);
+        QVERIFY(label);
+        QCOMPARE(label->accessibleName(), QStringLiteral("已恢复全部默认快捷键。"));
     }
 
     void speaksWhenNoWindowIsActive() {
@@ -62,29 +42,27 @@ private slots:
 
         LiveRegionAccessibilityAnnouncer homeless;
         homeless.announce(QStringLiteral("无处可说。"), AccessibilityAnnouncer::mediumPriority);
-        QVERIFY(m_heard.isEmpty()); // no window it could belong to: nothing, and no crash
+        QVERIFY(!liveRegionOf(home)); // no window it could belong to: nothing, and no crash
 
         LiveRegionAccessibilityAnnouncer announcer;
         announcer.setHome(&home);
         announcer.announce(QStringLiteral("已取消录制。"), AccessibilityAnnouncer::mediumPriority);
-        QVERIFY(!m_heard.isEmpty());
-        QCOMPARE(m_heard.last().name, QStringLiteral("已取消录制。"));
-        auto* label = qobject_cast<QLabel*>(m_heard.last().object);
+        QLabel* label = liveRegionOf(home);
         QVERIFY(label);
-        QCOMPARE(label->window(), &home);
         QCOMPARE(label->accessibleName(), QStringLiteral("已取消录制。"));
 
-        // The same text again is heard again (a second cancellation).
-        const qsizetype heard = m_heard.size();
-        announcer.announce(QStringLiteral("已取消录制。"), AccessibilityAnnouncer::mediumPriority);
-        QCOMPARE(m_heard.size(), heard + 1);
-        QCOMPARE(m_heard.last().object, label);
+        // Once it has spoken from a window, it keeps that window without a home.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        LiveRegionAccessibilityAnnouncer wanderer;
+        wanderer.announce(QStringLiteral("一。"), AccessibilityAnnouncer::mediumPriority);
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+        wanderer.announce(QStringLiteral("二。"), AccessibilityAnnouncer::mediumPriority);
+        QCOMPARE(liveRegionOf(other)->accessibleName(), QStringLiteral("二。"));
     }
-
-private:
-    QList<Heard> m_heard;
-    bool m_wasActive = false;
-    QAccessible::UpdateHandler m_previous = nullptr;
 };
 
 QTEST_MAIN(TstAccessibilityAnnouncer)

@@ -4,12 +4,41 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
+}
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Bookmark bytes written by hand: the record of `recordedPath` that names the
+// device and inode of `identity` (so an inode reused by another file can be
+// staged), with size and time of `stamp` when given (else the first format).
+QByteArray handMadeBookmark(const QString& recordedPath, const struct stat& identity,
+                            const std::optional<struct stat>& stamp) {
+    QByteArray json = "{\"path\":\"" + recordedPath.toUtf8() + "\",\"device\":\"" +
+                      QByteArray::number(quint64(identity.st_dev)) + "\",\"inode\":\"" +
+                      QByteArray::number(quint64(identity.st_ino)) + "\"";
+    if (stamp) {
+        json += ",\"size\":\"" + QByteArray::number(qint64(stamp->st_size)) + "\",\"mtime\":\"" +
+                QByteArray::number(qint64(stamp->st_mtim.tv_sec) * 1000000000LL + stamp->st_mtim.tv_nsec) +
+                "\"";
+    }
+    return "folvix-bookmark-1\n" + json + "}";
+}
+
+void setModificationTime(const QString& path, qint64 seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 }
 } // namespace
 
@@ -180,11 +209,69 @@ private slots:
         QCOMPARE(access.resolveBookmarkData(*data),
                  (ResolvedFileBookmark{QUrl::fromLocalFile(env.filePath("总图 v2.pdf")), true}));
 
-        // A new file under the old name does not capture the bookmark: the renamed
-        // original is still found by its inode.
+        // The path comes first: a new file under the old name is what the name
+        // means now (stale), whatever became of the original.
         writeFile(env.filePath("plan.pdf"), "new");
         QCOMPARE(access.resolveBookmarkData(*data),
-                 (ResolvedFileBookmark{QUrl::fromLocalFile(env.filePath("总图 v2.pdf")), true}));
+                 (ResolvedFileBookmark{QUrl::fromLocalFile(env.filePath("plan.pdf")), true}));
+    }
+
+    // The path first; an inode match in the folder counts only when size and
+    // modification time match too (inode numbers are reused at once); a record
+    // without size and time resolves by its path alone.
+    void bookmarkResolution_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("expected"); // file name, or empty: nothing
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("unchanged at its path") << "unchanged" << "plan.pdf" << false;
+        QTest::newRow("renamed in its folder") << "renamed" << "plan v2.pdf" << true;
+        QTest::newRow("inode reused by a file of another size") << "reused-size" << "" << false;
+        QTest::newRow("inode reused by a file of the same size") << "reused-time" << "" << false;
+        QTest::newRow("first format, renamed: path only") << "old-renamed" << "" << false;
+        QTest::newRow("first format at its path") << "old-at-path" << "plan.pdf" << false;
+        QTest::newRow("save by rename keeps the original under another name")
+            << "save-by-rename" << "plan.pdf" << true;
+    }
+    void bookmarkResolution() {
+        QFETCH(QString, scenario);
+        QFETCH(QString, expected);
+        QFETCH(bool, stale);
+        TestEnvironment env;
+        const QString plan = env.filePath("plan.pdf");
+        writeFile(plan, "original");
+        setModificationTime(plan, 1700000000);
+        FileAccess access;
+        QByteArray bookmark = *access.bookmarkData(QUrl::fromLocalFile(plan));
+        const struct stat original = statOf(plan);
+        if (scenario == "renamed") {
+            QVERIFY(QFile::rename(plan, env.filePath("plan v2.pdf")));
+        } else if (scenario == "reused-size" || scenario == "reused-time") {
+            // The file is deleted and another one gets its inode number: staged
+            // by a record that names the other file's inode with the original's
+            // size and time.
+            QVERIFY(QFile::remove(plan));
+            const QString other = env.filePath("other.pdf");
+            writeFile(other, scenario == "reused-size" ? "another document" : "original");
+            setModificationTime(other, 1700000999);
+            bookmark = handMadeBookmark(plan, statOf(other), original);
+        } else if (scenario == "old-renamed") {
+            bookmark = handMadeBookmark(plan, original, std::nullopt);
+            QVERIFY(QFile::rename(plan, env.filePath("plan v2.pdf")));
+        } else if (scenario == "old-at-path") {
+            bookmark = handMadeBookmark(plan, original, std::nullopt);
+        } else if (scenario == "save-by-rename") {
+            QVERIFY(QFile::rename(plan, env.filePath("plan.pdf~")));
+            writeFile(plan, "new version");
+        }
+        // Only a record with size and time and nothing at its path is searched for.
+        QCOMPARE(access.bookmarkNeedsFolderSearch(bookmark),
+                 scenario == "renamed" || scenario.startsWith("reused"));
+        const auto resolved = access.resolveBookmarkData(bookmark);
+        if (expected.isEmpty()) {
+            QCOMPARE(resolved, std::nullopt);
+        } else {
+            QCOMPARE(resolved, (ResolvedFileBookmark{QUrl::fromLocalFile(env.filePath(expected)), stale}));
+        }
     }
 
     void bookmarkOfAReplacedFileResolvesStaleToItsPath() {

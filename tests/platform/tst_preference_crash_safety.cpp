@@ -44,6 +44,7 @@ int writeLoop(const QString& file, const QString& key) {
     PreferenceSuite suite(QStringLiteral("crash"), file);
     for (int n = 1;; ++n) {
         suite.setData(key, valueFor(n));
+        suite.sync(); // "done" means in the file
         std::printf("%d\n", n);
         std::fflush(stdout);
     }
@@ -114,6 +115,7 @@ void TestPreferenceCrashSafety::killedWriterLeavesOldOrNewValue() {
 
         // A lock left behind by the dead writer must not block the next one.
         reader.setData(QStringLiteral("after-kill"), QByteArray::number(round));
+        reader.sync();
         PreferenceSuite again(QStringLiteral("crash"), file);
         QCOMPARE(again.data(QStringLiteral("after-kill")),
                  std::optional<QByteArray>(QByteArray::number(round)));
@@ -148,6 +150,8 @@ void TestPreferenceCrashSafety::instancesInOneProcessLoseNothing() {
         first.setData(QStringLiteral("first%1").arg(i), QByteArray::number(i));
         second.setData(QStringLiteral("second%1").arg(i), QByteArray::number(i));
     }
+    first.sync();
+    second.sync();
     PreferenceSuite reader(QStringLiteral("crash"), file);
     for (int i = 0; i < 20; ++i) {
         QCOMPARE(reader.data(QStringLiteral("first%1").arg(i)),

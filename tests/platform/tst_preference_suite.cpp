@@ -1,8 +1,13 @@
 #include "TestEnvironment.h"
 #include "platform/PreferenceSuite.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 class TestPreferenceSuite : public QObject {
     Q_OBJECT
@@ -20,9 +25,13 @@ private slots:
         TestEnvironment env;
         auto suite = env.openSuite(QStringLiteral("org.example.feature.folvix-pdf"));
         suite->setData(key, value);
+        QCOMPARE(suite->data(key), std::optional<QByteArray>(value)); // at once
+        suite->sync();
         auto reopened = env.openSuite(QStringLiteral("org.example.feature.folvix-pdf"));
         QCOMPARE(reopened->data(key), std::optional<QByteArray>(value));
         reopened->remove(key);
+        QCOMPARE(reopened->data(key), std::nullopt);
+        reopened->sync();
         QCOMPARE(suite->data(key), std::nullopt);
     }
 
@@ -30,7 +39,7 @@ private slots:
         TestEnvironment env;
         auto suite = env.openSuite(QStringLiteral("s.feature.f"));
         suite->setData(QStringLiteral("k"), "v");
-        QVERIFY(QFile::exists(env.filePath(QStringLiteral("config/s.feature.f.conf"))));
+        QTRY_VERIFY(QFile::exists(env.filePath(QStringLiteral("config/s.feature.f.conf"))));
     }
 
     void seesWritesOfAnotherInstance() {
@@ -38,9 +47,9 @@ private slots:
         auto a = env.openSuite(QStringLiteral("shared"));
         auto b = env.openSuite(QStringLiteral("shared"));
         a->setData(QStringLiteral("k"), "1");
-        QCOMPARE(b->data(QStringLiteral("k")), std::optional<QByteArray>("1"));
+        QTRY_COMPARE(b->data(QStringLiteral("k")), std::optional<QByteArray>("1"));
         b->setData(QStringLiteral("k"), "2");
-        QCOMPARE(a->data(QStringLiteral("k")), std::optional<QByteArray>("2"));
+        QTRY_COMPARE(a->data(QStringLiteral("k")), std::optional<QByteArray>("2"));
     }
 
     // Written behind: visible in the same store at once, in the file moments
@@ -56,16 +65,96 @@ private slots:
         QTRY_COMPARE(other->data(k), std::optional<QByteArray>("49"));
 
         suite->setDataSoon(k, "soon");
-        suite->setData(QStringLiteral("j"), "now"); // waits for the pending write first
+        suite->setData(QStringLiteral("j"), "now");
+        suite->remove(QStringLiteral("j"));
+        suite->setData(QStringLiteral("i"), "after");
+        QCOMPARE(suite->data(QStringLiteral("j")), std::nullopt);
+        suite->sync();
         QCOMPARE(other->data(k), std::optional<QByteArray>("soon"));
-        QCOMPARE(other->data(QStringLiteral("j")), std::optional<QByteArray>("now"));
+        QCOMPARE(other->data(QStringLiteral("j")), std::nullopt);
+        QCOMPARE(other->data(QStringLiteral("i")), std::optional<QByteArray>("after"));
 
         other->setData(k, "from another store");
+        other->sync();
         QCOMPARE(suite->data(k), std::optional<QByteArray>("from another store"));
 
         suite->setDataSoon(k, "last");
         suite.reset(); // the store writes what is pending before it goes
         QCOMPARE(env.openSuite(QStringLiteral("behind"))->data(k), std::optional<QByteArray>("last"));
+    }
+
+    // No write waits for the file: with QSettings' lock file held by someone
+    // else, setData() and remove() return at once and the values read back at
+    // once; the file gets them, in order, once the lock is free.
+    void writesNeverWaitForTheFile() {
+        TestEnvironment env;
+        auto suite = env.openSuite(QStringLiteral("locked"));
+        auto other = env.openSuite(QStringLiteral("locked"));
+        suite->setData(QStringLiteral("old"), "1");
+        suite->sync();
+
+        std::mutex mutex;
+        std::condition_variable released;
+        bool locked = false;
+        bool release = false;
+        std::thread holder([&] {
+            QLockFile lock(suite->filePath() + QStringLiteral(".lock"));
+            lock.setStaleLockTime(0);
+            const bool ok = lock.lock();
+            std::unique_lock guard(mutex);
+            locked = ok;
+            released.notify_all();
+            released.wait_for(guard, std::chrono::seconds(20), [&] { return release; });
+        });
+        {
+            std::unique_lock guard(mutex);
+            released.wait(guard, [&] { return locked; });
+        }
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 20; ++i)
+            suite->setData(QStringLiteral("k"), QByteArray::number(i));
+        suite->remove(QStringLiteral("old"));
+        QVERIFY2(timer.elapsed() < 1000, "a write waited for the file");
+        QCOMPARE(suite->data(QStringLiteral("k")), std::optional<QByteArray>("19"));
+        QCOMPARE(suite->data(QStringLiteral("old")), std::nullopt);
+        QCOMPARE(other->data(QStringLiteral("old")), std::optional<QByteArray>("1"));
+        {
+            std::lock_guard guard(mutex);
+            release = true;
+        }
+        released.notify_all();
+        holder.join();
+        // The removal was queued after the last write and may land in a later batch.
+        QTRY_COMPARE(other->data(QStringLiteral("k")), std::optional<QByteArray>("19"));
+        QTRY_COMPARE(other->data(QStringLiteral("old")), std::nullopt);
+    }
+
+    // Reading costs a stat while the file is unchanged, however often one
+    // reads or writes; a change by someone else is read once.
+    void readsTheFileOnlyWhenItChanged() {
+        TestEnvironment env;
+        auto suite = env.openSuite(QStringLiteral("cached"));
+        suite->setData(QStringLiteral("big"), QByteArray(200000, 'x'));
+        suite->sync();
+        const quint64 reads = suite->fileReadCount();
+        for (int i = 0; i < 200; ++i) {
+            suite->setData(QStringLiteral("k"), QByteArray::number(i));
+            QCOMPARE(suite->data(QStringLiteral("big"))->size(), 200000);
+        }
+        suite->sync();
+        const quint64 afterSync = suite->fileReadCount(); // sync() reads once
+        QVERIFY(afterSync - reads <= 1);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(suite->data(QStringLiteral("k")), std::optional<QByteArray>("199"));
+        QCOMPARE(suite->fileReadCount(), afterSync);
+
+        auto other = env.openSuite(QStringLiteral("cached"));
+        other->setData(QStringLiteral("k"), "theirs");
+        other->sync();
+        QCOMPARE(suite->data(QStringLiteral("k")), std::optional<QByteArray>("theirs"));
+        QCOMPARE(suite->data(QStringLiteral("big"))->size(), 200000);
+        QCOMPARE(suite->fileReadCount(), afterSync + 1);
     }
 
     void garbageFileReadsAsAbsent() {

@@ -14,7 +14,7 @@ std::unique_ptr<PDFViewerModel> ViewerHarness::makeModel() {
     services.fileAccess = files;
     services.alert = alert;
     services.recentFiles = recentFiles;
-    services.openPanel = [](QWidget*) { return QUrl(); };
+    services.openPanel = [](QWidget*, const QString&) { return QUrl(); };
     services.isApplicationActive = applicationActive;
     return std::make_unique<PDFViewerModel>(suite, recentKey(), readingKey(), services);
 }

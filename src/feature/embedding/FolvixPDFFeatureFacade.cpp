@@ -83,6 +83,7 @@ FolvixPDFFeatureFacade::~FolvixPDFFeatureFacade() {
     if (m_mainWindow)
         m_mainWindow->disconnect(this);
     m_openShortcutManagerHandler = nullptr;
+    m_windowCreatedHandler = nullptr;
 }
 
 QString FolvixPDFFeatureFacade::preferencesSuiteName() const {
@@ -103,6 +104,10 @@ bool FolvixPDFFeatureFacade::hasOpenDocument() const {
 
 bool FolvixPDFFeatureFacade::isOpeningOrDisplayingDocument() const {
     return m_model->isOpening() || hasOpenDocument();
+}
+
+QUrl FolvixPDFFeatureFacade::openingDocumentURL() const {
+    return m_model->openingURL();
 }
 
 QString FolvixPDFFeatureFacade::documentTitle() const {
@@ -131,6 +136,10 @@ void FolvixPDFFeatureFacade::setOpenShortcutManagerHandler(std::function<void()>
     m_openShortcutManagerHandler = std::move(handler);
 }
 
+void FolvixPDFFeatureFacade::setWindowCreatedHandler(std::function<void(PlatformWindow*)> handler) {
+    m_windowCreatedHandler = std::move(handler);
+}
+
 std::unique_ptr<PlatformWindow> FolvixPDFFeatureFacade::makeWindow(QWidget* content, const QString& title,
                                                                    QSize contentSize) {
     auto window = std::make_unique<PlatformWindow>();
@@ -141,7 +150,7 @@ std::unique_ptr<PlatformWindow> FolvixPDFFeatureFacade::makeWindow(QWidget* cont
     return window;
 }
 
-PlatformWindow* FolvixPDFFeatureFacade::showWindow(const QUrl& opening) {
+PlatformWindow* FolvixPDFFeatureFacade::showWindow(const QUrl& opening, const QWidget* cascadeFrom) {
     if (!opening.isEmpty())
         m_model->open(opening);
     if (m_mainWindow) {
@@ -155,6 +164,12 @@ PlatformWindow* FolvixPDFFeatureFacade::showWindow(const QUrl& opening) {
     window->centreOnScreen();
     WindowFrameAutosave::attach(window.get(), m_defaults,
                                 m_configuration.storageNamespace().mainWindowFrameName());
+    // Every reader restores the same saved frame; a second one would land
+    // exactly on top of the first.
+    if (cascadeFrom && cascadeFrom->isVisible())
+        window->cascadeFrom(*cascadeFrom);
+    if (m_windowCreatedHandler)
+        m_windowCreatedHandler(window.get());
 
     QPointer<FolvixPDFFeatureFacade> weak(this);
     auto lifecycle = std::make_unique<FolvixPDFMainWindowLifecycle>([weak](QWidget* closing) {
@@ -205,6 +220,8 @@ void FolvixPDFFeatureFacade::showHelpWindow() {
     window->centreOnScreen();
     WindowFrameAutosave::attach(window.get(), m_defaults,
                                 m_configuration.storageNamespace().helpWindowFrameName());
+    if (m_windowCreatedHandler)
+        m_windowCreatedHandler(window.get());
     m_helpWindow = std::move(window);
     m_helpWindow->present();
 }

@@ -58,6 +58,8 @@ public:
     bool hasOpenDocument() const;
     // An opening is in flight, or a document is shown.
     bool isOpeningOrDisplayingDocument() const;
+    // The location whose opening is in flight; empty when none is.
+    QUrl openingDocumentURL() const;
     QString documentTitle() const;
     // How many of the ten viewer commands still carry a shortcut.
     int shortcutCount() const;
@@ -68,10 +70,15 @@ public:
 
     // What the help window's request to open the shortcut settings calls.
     void setOpenShortcutManagerHandler(std::function<void()> handler);
+    // Called with every window the facade creates (main and help window)
+    // before it is first shown: the host gives it its menu.
+    void setWindowCreatedHandler(std::function<void(PlatformWindow*)> handler);
 
     // Starts opening location (if not empty) and shows the main window,
-    // creating it when there is none. Returns the window.
-    PlatformWindow* showWindow(const QUrl& opening = QUrl());
+    // creating it when there is none. Returns the window. A new window takes
+    // the frame saved under its autosave name, or, when cascadeFrom is given
+    // (the host's frontmost reader window), cascades from that window instead.
+    PlatformWindow* showWindow(const QUrl& opening = QUrl(), const QWidget* cascadeFrom = nullptr);
     void showHelpWindow();
     void openDocument(const QUrl& location);
     void closeDocument();
@@ -107,6 +114,7 @@ private:
     std::unique_ptr<FolvixPDFMainWindowLifecycle> m_mainWindowLifecycle;
     std::unique_ptr<PlatformWindow> m_helpWindow;
     std::function<void()> m_openShortcutManagerHandler;
+    std::function<void(PlatformWindow*)> m_windowCreatedHandler;
 };
 
 // The delegate of a facade's main window: calls onWillClose with the window

@@ -1,12 +1,15 @@
 #include "feature/help/PDFHelpCardContent.h"
 
+#include "feature/shortcuts/PDFViewerFixedShortcuts.h"
+
 QString PDFHelpShortcutRow::accessibilityLabel() const {
     return title + QChar(0xFF0C) + shortcut;
 }
 
 const QList<PDFHelpStep>& pdfHelpSteps() {
     static const QList<PDFHelpStep> steps = {
-        {QStringLiteral("01"), QStringLiteral("打开"), QStringLiteral("拖入 PDF，或按 ⌘O")},
+        {QStringLiteral("01"), QStringLiteral("打开"),
+         QStringLiteral("拖入 PDF，或按 ") + PDFViewerFixedShortcuts::openDocument().displayText()},
         {QStringLiteral("02"), QStringLiteral("缩放"), QStringLiteral("滚轮直接缩放图纸")},
         {QStringLiteral("03"), QStringLiteral("平移"), QStringLiteral("按住图纸，顺手拖动")},
         {QStringLiteral("04"), QStringLiteral("投影"), QStringLiteral("铺满屏幕，Esc 退出")},
@@ -44,7 +47,7 @@ QString pdfHelpShortcutText(const PDFViewerShortcutConfiguration& configuration,
     const PDFViewerShortcut shortcut = configuration.shortcut(action);
     if (shortcut == PDFViewerShortcut::unassigned())
         return QStringLiteral("未设置");
-    return shortcut.modifiers().displayText() + shortcut.key().displayText();
+    return shortcut.displayText();
 }
 
 QList<QList<PDFHelpShortcutSection>>
@@ -68,5 +71,8 @@ pdfHelpShortcutSections(const PDFViewerShortcutConfiguration& configuration) {
 }
 
 QStringList pdfHelpFooterShortcuts() {
-    return {QStringLiteral("⌘O 打开"), QStringLiteral("⌘F 搜索"), QStringLiteral("⇧⌘W 关闭")};
+    using namespace PDFViewerFixedShortcuts;
+    return {openDocument().displayText() + QStringLiteral(" 打开"),
+            focusSearch().displayText() + QStringLiteral(" 搜索"),
+            closeWindow().displayText() + QStringLiteral(" 关闭")};
 }

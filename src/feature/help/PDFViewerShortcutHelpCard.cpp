@@ -28,6 +28,7 @@ constexpr qreal kInsetLeft = 28, kInsetRight = 28, kInsetTop = 25, kInsetBottom 
 constexpr qreal kUsageWidth = 224;
 constexpr qreal kRowHeight = 31;
 constexpr qreal kMinTitleScale = 0.82;
+constexpr qreal kMinKeyCapPointSize = 7;
 
 QColor resolve(Colour colour, const QPalette& palette) {
     switch (colour) {
@@ -261,12 +262,19 @@ void PDFViewerShortcutHelpCard::rebuild() {
                 for (const PDFHelpShortcutRow& row : section.rows) {
                     const QRectF rowRect(x, gy, columnWidth, kRowHeight);
                     addShape(Kind::Fill, rowRect, {}, {}, Colour::RowMist, {}, 10);
-                    const qreal badgeWidth = std::max(43.0, textWidth(shortcutFont, row.shortcut) + 16);
+                    // Key combinations are written out ("Ctrl+Alt+Shift+F12"): a long one
+                    // takes the row's width down to the title at its smallest, then its
+                    // own type shrinks, so it never runs over the row.
+                    const qreal minimumTitle = textWidth(rowTitleFont, row.title) * kMinTitleScale;
+                    const qreal widestBadge = std::max(43.0, columnWidth - 9 - 7 - 3 - 7 - minimumTitle - 9);
+                    const auto [capFont, capText] =
+                        fittedKeyCap(shortcutFont, row.shortcut, widestBadge - 16);
+                    const qreal badgeWidth = std::max(43.0, textWidth(capFont, capText) + 16);
                     const qreal badgeHeight = std::max(23.0, lineHeight(shortcutFont));
                     const QRectF badge(rowRect.right() - 9 - badgeWidth,
                                        rowRect.center().y() - badgeHeight / 2, badgeWidth, badgeHeight);
                     addShape(Kind::Badge, badge, {}, {}, Colour::ControlBackground, {}, 7);
-                    addText(badge, row.shortcut, shortcutFont, Colour::Accent, Qt::AlignCenter);
+                    addText(badge, capText, capFont, Colour::Accent, Qt::AlignCenter);
                     const qreal titleLeft = rowRect.left() + 9;
                     const qreal titleRight = badge.left() - 7 - 3 - 7;
                     addText(QRectF(titleLeft, rowRect.top(), titleRight - titleLeft, kRowHeight), row.title,
@@ -410,6 +418,18 @@ std::pair<QFont, QString> PDFViewerShortcutHelpCard::fittedTitle(const QFont& fo
         return {font, text};
     QFont shrunk = font;
     shrunk.setPointSizeF(font.pointSizeF() * std::max(kMinTitleScale, width / natural));
+    return {shrunk, QFontMetricsF(shrunk).elidedText(text, Qt::ElideRight, width)};
+}
+
+std::pair<QFont, QString> PDFViewerShortcutHelpCard::fittedKeyCap(const QFont& font, const QString& text,
+                                                                  qreal width) {
+    const qreal natural = textWidth(font, text);
+    if (natural <= width)
+        return {font, text};
+    QFont shrunk = font;
+    shrunk.setPointSizeF(std::max(kMinKeyCapPointSize, font.pointSizeF() * width / natural));
+    if (textWidth(shrunk, text) <= width)
+        return {shrunk, text};
     return {shrunk, QFontMetricsF(shrunk).elidedText(text, Qt::ElideRight, width)};
 }
 

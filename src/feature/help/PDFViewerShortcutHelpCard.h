@@ -47,6 +47,9 @@ public:
     // A one-line title in width: the font shrunk to at most 82 % of its size,
     // then the text cut with an ellipsis if it still does not fit.
     static std::pair<QFont, QString> fittedTitle(const QFont& font, const QString& text, qreal width);
+    // A key cap's combination in width: the font shrunk as far as 7 pt, then
+    // the text cut with an ellipsis if it still does not fit.
+    static std::pair<QFont, QString> fittedKeyCap(const QFont& font, const QString& text, qreal width);
 
     QSize sizeHint() const override { return QSize(width, height); }
 

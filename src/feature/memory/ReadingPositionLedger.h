@@ -22,10 +22,12 @@ struct ReadingPositionLedger {
     ReadingPositionLedger recording(const QUrl& location, qint64 pageIndex) const;
 
     // Stored form: UTF-8 JSON {"pageIndexByPath": {"<path>": <integer>, ...}};
-    // other members are ignored. Anything else — invalid JSON, not an object, the
-    // member missing or not an object, a value that is not an integral number —
-    // decodes to nothing. Never throws.
-    static std::optional<ReadingPositionLedger> decode(const QByteArray& data);
+    // other members are ignored. A value that cannot be read at all — invalid
+    // JSON, not an object, the member missing or not an object — decodes to
+    // nothing. Inside a readable map, an entry whose value is not an integral
+    // number within 64 bits is dropped alone (counted in *droppedEntries) and
+    // every other entry kept. Never throws.
+    static std::optional<ReadingPositionLedger> decode(const QByteArray& data, int* droppedEntries = nullptr);
     QByteArray encode() const;
 
     friend bool operator==(const ReadingPositionLedger&, const ReadingPositionLedger&) = default;

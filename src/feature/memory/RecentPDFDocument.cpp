@@ -59,7 +59,10 @@ std::optional<RecentPDFDocument> decodeEntry(const QJsonValue& value) {
 
 } // namespace
 
-std::optional<QList<RecentPDFDocument>> RecentPDFDocument::decodeList(const QByteArray& data) {
+std::optional<QList<RecentPDFDocument>> RecentPDFDocument::decodeList(const QByteArray& data,
+                                                                      int* droppedEntries) {
+    if (droppedEntries)
+        *droppedEntries = 0;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
@@ -68,9 +71,13 @@ std::optional<QList<RecentPDFDocument>> RecentPDFDocument::decodeList(const QByt
     QList<RecentPDFDocument> list;
     list.reserve(array.size());
     for (const QJsonValue& value : array) {
+        // One bad entry costs only itself; the others stay in the list.
         auto entry = decodeEntry(value);
-        if (!entry)
-            return std::nullopt;
+        if (!entry) {
+            if (droppedEntries)
+                ++*droppedEntries;
+            continue;
+        }
         list.append(std::move(*entry));
     }
     return list;

@@ -31,11 +31,14 @@ struct RecentPDFDocument {
     // 2001-01-01T00:00:00Z (number, with fraction), "bookmarkData": standard Base64
     // (left out when there is no bookmark)}. Other members are ignored.
     //
-    // Decoding rejects the whole value (nothing is returned) when it is not such
-    // an array: invalid JSON, a non-object entry, a required member missing or of
-    // the wrong type, Base64 that does not decode, or a time that cannot be
-    // represented. Never throws.
-    static std::optional<QList<RecentPDFDocument>> decodeList(const QByteArray& data);
+    // Decoding returns nothing only when the value cannot be read at all (not a
+    // JSON array). Inside an array, an entry that is not such an object — a
+    // non-object, a required member missing or of the wrong type, Base64 that
+    // does not decode, a time that cannot be represented — is dropped alone
+    // (counted in *droppedEntries) and every other entry kept, in order.
+    // Never throws.
+    static std::optional<QList<RecentPDFDocument>> decodeList(const QByteArray& data,
+                                                              int* droppedEntries = nullptr);
     // Nothing when an entry cannot be encoded (an invalid opened-at time).
     static std::optional<QByteArray> encodeList(const QList<RecentPDFDocument>& list);
 };

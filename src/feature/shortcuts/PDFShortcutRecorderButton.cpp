@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -40,8 +41,10 @@ PDFShortcutRecorderButton::~PDFShortcutRecorderButton() {
 void PDFShortcutRecorderButton::setDisplayText(const QString& text) {
     const bool changed = text != m_displayText;
     m_displayText = text;
-    if (!m_isRecordingShortcut)
+    if (!m_isRecordingShortcut) {
         setText(text);
+        fitIdleFont();
+    }
     refreshAccessibility();
     if (changed && !m_isRecordingShortcut)
         postValueChanged(); // a new combination from the owner is heard too
@@ -53,9 +56,24 @@ void PDFShortcutRecorderButton::setActionName(const QString& name) {
 }
 
 void PDFShortcutRecorderButton::applyIdleAppearance() {
-    setFont(pdfMonospacedFont(13, QFont::DemiBold));
     setPalette(QPalette()); // back to the inherited colours: no tint
     setText(m_displayText);
+    fitIdleFont();
+}
+
+void PDFShortcutRecorderButton::fitIdleFont() {
+    QFont font = pdfMonospacedFont(13, QFont::DemiBold);
+    const qreal room = width() - 16; // the bezel's margins
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(m_displayText);
+    if (room > 0 && natural > room)
+        font.setPointSizeF(std::max(7.0, font.pointSizeF() * room / natural));
+    setFont(font);
+}
+
+void PDFShortcutRecorderButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    if (!m_isRecordingShortcut)
+        fitIdleFont();
 }
 
 void PDFShortcutRecorderButton::refreshAccessibility() {

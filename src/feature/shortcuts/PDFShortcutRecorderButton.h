@@ -53,6 +53,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshAccessibility();
@@ -65,6 +66,9 @@ private:
     void removeEventMonitor();
     bool belongsToMyWindow(QObject* watched) const;
     void applyIdleAppearance();
+    // The idle font (monospaced 13 pt semibold), shrunk as far as 7 pt so a
+    // long written-out combination ("Ctrl+Alt+Shift+F12") fits the button.
+    void fitIdleFont();
 
     AccessibilityAnnouncer& m_announcer;
     SystemAlert& m_alert;

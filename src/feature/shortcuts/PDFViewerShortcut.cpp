@@ -2,6 +2,7 @@
 
 #include <QCborValue>
 #include <QJsonObject>
+#include <QStringList>
 #include <cmath>
 
 namespace {
@@ -108,16 +109,18 @@ PDFViewerShortcutModifiers::PDFViewerShortcutModifiers(
 }
 
 QString PDFViewerShortcutModifiers::displayText() const {
-    QString text;
-    if (contains(control()))
-        text += u"⌃";
-    if (contains(option()))
-        text += u"⌥";
-    if (contains(shift()))
-        text += u"⇧";
+    // Linux notation, in the order Qt and the desktops write it: ⌘ is Ctrl,
+    // ⌥ is Alt, ⇧ is Shift and ⌃ is Super (the mapping the key bridge uses).
+    QStringList names;
     if (contains(command()))
-        text += u"⌘";
-    return text;
+        names << QStringLiteral("Ctrl");
+    if (contains(option()))
+        names << QStringLiteral("Alt");
+    if (contains(shift()))
+        names << QStringLiteral("Shift");
+    if (contains(control()))
+        names << QStringLiteral("Super");
+    return names.join(u'+');
 }
 
 std::optional<PDFViewerShortcutModifiers> PDFViewerShortcutModifiers::fromJson(const QJsonValue& json) {
@@ -209,6 +212,14 @@ std::optional<PDFViewerShortcutKey> PDFViewerShortcutKey::fromJson(const QJsonVa
 }
 
 // --- PDFViewerShortcut -----------------------------------------------------------
+
+QString PDFViewerShortcut::displayText() const {
+    const QString modifiers = m_modifiers.displayText();
+    const QString key = m_key.displayText();
+    if (modifiers.isEmpty())
+        return key;
+    return modifiers + u'+' + key;
+}
 
 QJsonValue PDFViewerShortcut::toJson() const {
     QJsonObject object;

@@ -92,8 +92,10 @@ public:
     }
     constexpr bool operator==(const PDFViewerShortcutModifiers&) const = default;
 
-    // Symbols of the members present in the order ⌃ ⌥ ⇧ ⌘, no separator;
-    // bits outside the four members add nothing.
+    // The names of the members present in the order Ctrl (command), Alt
+    // (option), Shift, Super (control), joined with "+": raw 15 is
+    // "Ctrl+Alt+Shift+Super". The empty set, and bits outside the four
+    // members, give nothing.
     QString displayText() const;
 
     // JSON: an integer, the raw value. Reading takes the integer as it is
@@ -120,6 +122,9 @@ public:
     static constexpr char16_t leftArrowCharacter = 0xF702;
     static constexpr char16_t rightArrowCharacter = 0xF703;
     static constexpr char16_t f1Character = 0xF704;
+    // The Print Screen key (the toolkit's print-screen function key): not a
+    // supported key, named only so the desktop's screenshot key can be reserved.
+    static constexpr char16_t printScreenCharacter = 0xF72E;
 
     PDFViewerShortcutKey() = default;
     // Never fails. A single upper-case ASCII letter becomes lower case; every
@@ -179,9 +184,11 @@ public:
     const PDFViewerShortcutKey& key() const { return m_key; }
     PDFViewerShortcutModifiers modifiers() const { return m_modifiers; }
 
-    // The modifiers' symbols immediately followed by the key's text, e.g. "⇧⌘↑".
-    // Callers decide what to show for a command without shortcut.
-    QString displayText() const { return m_modifiers.displayText() + m_key.displayText(); }
+    // The one display text of a key combination, wherever one is shown: the
+    // modifier names, then the key's text, joined with "+", e.g. "Ctrl+Shift+↑"
+    // (a key alone shows just its text). Callers decide what to show for a
+    // command without shortcut.
+    QString displayText() const;
 
     bool operator==(const PDFViewerShortcut&) const = default;
 

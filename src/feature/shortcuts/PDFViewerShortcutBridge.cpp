@@ -1,5 +1,7 @@
 #include "feature/shortcuts/PDFViewerShortcutBridge.h"
 
+#include "feature/shortcuts/PDFViewerShortcutConfiguration.h"
+
 #include <QKeyEvent>
 #include <QTextBoundaryFinder>
 
@@ -71,14 +73,42 @@ PDFViewerShortcutModifiers PDFViewerShortcutBridge::modifiers(Qt::KeyboardModifi
     return result;
 }
 
-std::optional<PDFViewerShortcut> PDFViewerShortcutBridge::shortcut(const QKeyEvent& event) const {
+QList<PDFViewerShortcut> PDFViewerShortcutBridge::shortcuts(const QKeyEvent& event) const {
+    if (isModifierKey(event))
+        return {};
     const PDFViewerShortcutModifiers mapped = modifiers(event.modifiers());
     if (const auto code = keyCode(event)) {
         if (auto key = PDFViewerShortcutKey::fromSpecialKeyCode(*code))
-            return PDFViewerShortcut(*key, mapped);
+            return {PDFViewerShortcut(*key, mapped)};
     }
-    const QString characters = m_layout.unmodifiedCharacters(event);
-    if (characters.isEmpty() || graphemeCount(characters) != 1)
+    const KeyCharacters characters = m_layout.characters(event);
+    QList<PDFViewerShortcut> result;
+    for (const QString& text : {characters.unmodified, characters.usPosition}) {
+        if (!text.isEmpty() && graphemeCount(text) == 1)
+            result << PDFViewerShortcut(PDFViewerShortcutKey(text), mapped);
+    }
+    return result;
+}
+
+std::optional<PDFViewerShortcut> PDFViewerShortcutBridge::shortcut(const QKeyEvent& event) const {
+    const QList<PDFViewerShortcut> candidates = shortcuts(event);
+    for (const PDFViewerShortcut& candidate : candidates) {
+        if (candidate.key().isSupported())
+            return candidate;
+    }
+    if (candidates.isEmpty())
         return std::nullopt;
-    return PDFViewerShortcut(PDFViewerShortcutKey(characters), mapped);
+    return candidates.first();
+}
+
+std::optional<PDFViewerShortcutAction>
+PDFViewerShortcutBridge::action(const QKeyEvent& event,
+                                const PDFViewerShortcutConfiguration& configuration) const {
+    for (const PDFViewerShortcut& candidate : shortcuts(event)) {
+        for (PDFViewerShortcutAction action : PDFViewerShortcutAction::allCases()) {
+            if (configuration.activeShortcut(action) == candidate)
+                return action;
+        }
+    }
+    return std::nullopt;
 }

@@ -39,6 +39,45 @@ const QList<ReservedRow>& reservedTable() {
     return table;
 }
 
+// The Linux desktop's own combinations (window switching and closing, the
+// window menu, the session and terminal keys, workspace switching, the screen
+// lock), kept apart from the table above so that one reads as designed. Same
+// rule: the exact modifier raw value selects the row.
+const QList<ReservedRow>& desktopReservedTable() {
+    static const QList<ReservedRow> table = [] {
+        using M = PDFViewerShortcutModifiers;
+        const QString tab = QStringLiteral("\t");
+        const QString f4 = QString(QChar(PDFViewerShortcutKey::f1Character + 3));
+        const QString left = QString(QChar(PDFViewerShortcutKey::leftArrowCharacter));
+        const QString right = QString(QChar(PDFViewerShortcutKey::rightArrowCharacter));
+        // U+007F is the key shown "Delete" (Backspace on PC keyboards): Ctrl+Alt
+        // with it is also the X server's kill key.
+        const QString deleteKey = QStringLiteral("\x7f");
+        QList<ReservedRow> rows;
+        rows.append({M::optionBit, {tab, f4, QStringLiteral(" ")}}); // Alt+Tab, Alt+F4, Alt+Space
+        rows.append({M::optionBit | M::shiftBit, {tab}});            // Alt+Shift+Tab
+        rows.append(
+            {M::commandBit | M::optionBit, {deleteKey, QStringLiteral("t"), left, right}}); // Ctrl+Alt+…
+        rows.append({M::controlBit, {QStringLiteral("l")}});                                // Super+L
+        return rows;
+    }();
+    return table;
+}
+
+// Print (screenshots) is the desktop's with any modifiers.
+bool isDesktopKeyUnderAnyModifiers(const PDFViewerShortcut& shortcut) {
+    return shortcut.key().rawValue() == QString(QChar(PDFViewerShortcutKey::printScreenCharacter));
+}
+
+// Several rows may share a modifier value; any of them reserves.
+bool isInTable(const QList<ReservedRow>& table, const PDFViewerShortcut& shortcut) {
+    for (const ReservedRow& row : table) {
+        if (row.modifiers == shortcut.modifiers().rawValue() && row.keys.contains(shortcut.key().rawValue()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const QList<PDFViewerShortcutSpec>& PDFViewerShortcutPolicy::ordered() {
@@ -72,12 +111,8 @@ PDFViewerShortcutSpec PDFViewerShortcutPolicy::shortcut(PDFViewerShortcutAction 
 }
 
 bool PDFViewerShortcutPolicy::isReserved(const PDFViewerShortcut& shortcut) {
-    // Several rows may share a modifier value; any of them reserves.
-    for (const ReservedRow& row : reservedTable()) {
-        if (row.modifiers == shortcut.modifiers().rawValue() && row.keys.contains(shortcut.key().rawValue()))
-            return true;
-    }
-    return false;
+    return isInTable(reservedTable(), shortcut) || isInTable(desktopReservedTable(), shortcut) ||
+           isDesktopKeyUnderAnyModifiers(shortcut);
 }
 
 std::optional<PDFViewerShortcutValidationError>

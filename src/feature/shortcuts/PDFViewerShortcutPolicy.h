@@ -19,7 +19,8 @@ public:
     static PDFViewerShortcutSpec shortcut(PDFViewerShortcutAction action);
     // Why action may not take shortcut in configuration, or nothing. Checks run
     // in this order: supported key, defined modifier bits, a primary modifier
-    // (⌃ ⌥ ⌘), reserved combinations, duplicates in the order of allCases().
+    // (Ctrl, Alt or Super), reserved combinations, duplicates in the order of
+    // allCases().
     static std::optional<PDFViewerShortcutValidationError>
     validationError(const PDFViewerShortcut& shortcut, PDFViewerShortcutAction action,
                     const PDFViewerShortcutConfiguration& configuration);

@@ -334,7 +334,7 @@ void PDFViewerShortcutSettingsView::refresh() {
         m_footerText->setText(*m_feedbackText);
         setTextColour(m_footerText, pdfAccent(palette()));
     } else {
-        m_footerText->setText(QStringLiteral("至少包含 ⌘、⌥ 或 ⌃ · Esc 取消录制"));
+        m_footerText->setText(QStringLiteral("至少包含 Ctrl、Alt 或 Super · Esc 取消录制"));
         setTextColour(m_footerText, secondary);
     }
     updateHeaderLayout();

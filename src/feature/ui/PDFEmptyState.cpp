@@ -5,6 +5,7 @@
 #include "feature/ui/SymbolIcons.h"
 
 #include <QLabel>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -46,7 +47,25 @@ protected:
         painter.setPen(Qt::white);
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
+        // Reached by Tab: a ring inside the filled face (white, so it shows
+        // on the accent colour) says where the keyboard is.
+        if (hasFocus() && m_showsFocusRing) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
+            painter.strokePath(ring, QPen(QColor(255, 255, 255, 230), 1.5));
+        }
     }
+    void focusInEvent(QFocusEvent* event) override {
+        m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        m_showsFocusRing = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+
+private:
+    bool m_showsFocusRing = false;
 };
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "feature/ui/PDFRecentMenu.h"
 
-#include "feature/memory/RecentPDFPolicy.h"
+#include "feature/memory/RecentPDFDocument.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFRecentMenuAccessibility.h"
 #include "feature/ui/PDFTypography.h"
 #include "feature/ui/SymbolIcons.h"
 #include "feature/viewer/PDFViewerModel.h"
-#include "platform/FileAccess.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,10 +19,8 @@ constexpr qreal kCornerRadius = 7;
 constexpr qreal kSymbolSize = 14;
 } // namespace
 
-PDFRecentMenu::PDFRecentMenu(PDFViewerModel* model, std::shared_ptr<FileAccess> fileAccess, QWidget* parent)
-    : QToolButton(parent), m_model(model), m_fileAccess(std::move(fileAccess)), m_menu(new QMenu(this)) {
-    if (!m_fileAccess)
-        m_fileAccess = std::make_shared<FileAccess>();
+PDFRecentMenu::PDFRecentMenu(PDFViewerModel* model, QWidget* parent)
+    : QToolButton(parent), m_model(model), m_menu(new QMenu(this)) {
     installPDFRecentMenuAccessibility(); // before anything asks for this button's interface
     setObjectName(QStringLiteral("pdf-recent"));
     setToolTip(QStringLiteral("最近打开"));
@@ -35,6 +33,13 @@ PDFRecentMenu::PDFRecentMenu(PDFViewerModel* model, std::shared_ptr<FileAccess> 
     m_menu->setObjectName(QStringLiteral("pdf-recent-menu"));
     setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &PDFRecentMenu::rebuildMenu);
+    // The open menu grabs the pointer, so the button never sees the leave
+    // event of a pointer that went down to an item: once the menu closes, the
+    // hover look follows where the pointer really is.
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        m_isHovered = rect().contains(mapFromGlobal(QCursor::pos()));
+        update();
+    });
     rebuildMenu();
 }
 
@@ -48,14 +53,14 @@ void PDFRecentMenu::rebuildMenu() {
         return;
     }
     for (const RecentPDFDocument& entry : entries) {
-        QAction* item = m_menu->addAction(entry.displayName);
+        // "&" would mark a mnemonic: doubled, it shows as itself.
+        QAction* item = m_menu->addAction(QString(entry.displayName).replace(u'&', QStringLiteral("&&")));
         item->setData(entry.path);
         item->setToolTip(entry.path);
         const QPointer<PDFViewerModel> model(m_model);
-        const std::shared_ptr<FileAccess> fileAccess = m_fileAccess;
-        connect(item, &QAction::triggered, this, [model, fileAccess, entry] {
+        connect(item, &QAction::triggered, this, [model, entry] {
             if (model)
-                model->open(RecentPDFPolicy::entryLocation(entry, *fileAccess));
+                model->openRecentDocument(entry);
         });
     }
 }

@@ -1,6 +1,8 @@
 #include "feature/ui/PDFSearchField.h"
 
+#include "feature/shortcuts/PDFViewerFixedShortcuts.h"
 #include "feature/ui/PDFPalette.h"
+#include "feature/ui/PDFShortcutText.h"
 #include "feature/ui/PDFTypography.h"
 #include "feature/ui/PDFViewerStyle.h"
 #include "feature/ui/SymbolIcons.h"
@@ -21,14 +23,16 @@ constexpr int kHorizontalPadding = 9;
 constexpr int kSpacing = 6;
 constexpr qreal kCornerRadius = 9;
 constexpr int kFieldMinimumWidth = 76;
-constexpr int kFieldIdealWidth = 126;
 constexpr int kFieldMaximumWidth = 170;
 constexpr int kShadowMargin = 2;
 
 class SearchLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
-    QSize sizeHint() const override { return QSize(kFieldIdealWidth, QLineEdit::sizeHint().height()); }
+    // Asks for the most it may take: the toolbar's spacer yields first, so the
+    // field grows up to 170 while there is room and shrinks towards its
+    // minimum (through its ideal 126) only when the toolbar is tight.
+    QSize sizeHint() const override { return QSize(kFieldMaximumWidth, QLineEdit::sizeHint().height()); }
     QSize minimumSizeHint() const override {
         return QSize(kFieldMinimumWidth, QLineEdit::minimumSizeHint().height());
     }
@@ -83,7 +87,8 @@ void PDFSpinner::hideEvent(QHideEvent*) {
 
 PDFSearchField::PDFSearchField(PDFViewerModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
     setObjectName(QStringLiteral("pdf-search"));
-    setToolTip(QStringLiteral("搜索当前 PDF（⌘F）"));
+    setToolTip(pdfCommandHelpText(QStringLiteral("搜索当前 PDF"),
+                                  PDFViewerFixedShortcuts::focusSearch().displayText()));
     setFixedHeight(kHeight + 2 * kShadowMargin);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 

@@ -6,7 +6,7 @@ QString pdfShortcutText(const PDFViewerShortcutConfiguration& configuration, PDF
     const std::optional<PDFViewerShortcut> active = configuration.activeShortcut(action);
     if (!active || *active == PDFViewerShortcut::unassigned())
         return QStringLiteral("未设置");
-    return active->modifiers().displayText() + active->key().displayText();
+    return active->displayText();
 }
 
 QString pdfCommandHelpText(const QString& prefix, const QString& shortcutText) {

@@ -6,8 +6,8 @@
 
 class PDFViewerShortcutConfiguration;
 
-// The display text of action's shortcut in force under configuration: the
-// modifier symbols followed by the key text (e.g. "⌥["), or "未设置" when the
+// The display text of action's shortcut in force under configuration
+// (PDFViewerShortcut::displayText(), e.g. "Alt+["), or "未设置" when the
 // command has no active shortcut. Thread: any (pure).
 QString pdfShortcutText(const PDFViewerShortcutConfiguration& configuration, PDFViewerShortcutAction action);
 

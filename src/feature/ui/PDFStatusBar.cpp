@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -51,7 +52,25 @@ protected:
         painter.setFont(font());
         painter.drawText(QRectF(symbol.right() + 4, 0, width() - symbol.right() - 4, height()),
                          Qt::AlignLeft | Qt::AlignVCenter, text());
+        // Reached by Tab: the capsule's outline in the accent colour, as the
+        // toolbar buttons draw theirs.
+        if (hasFocus() && m_showsFocusRing) {
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+            painter.strokePath(ring, QPen(accent, 1.5));
+        }
     }
+    void focusInEvent(QFocusEvent* event) override {
+        m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        m_showsFocusRing = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+
+private:
+    bool m_showsFocusRing = false;
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QPainter>
 #include <QStackedLayout>
@@ -40,14 +41,14 @@ protected:
 
 PDFViewerRootView::PDFViewerRootView(PDFViewerModel* model, PDFViewerShortcutStore* shortcuts,
                                      QString applicationVersionText, std::function<void()> onShowHelp,
-                                     std::shared_ptr<FileAccess> fileAccess, QWidget* parent)
+                                     QWidget* parent)
     : QWidget(parent), m_model(model), m_shortcuts(shortcuts) {
     setObjectName(QStringLiteral("pdf-root"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAcceptDrops(true);
 
     const QPointer<PDFViewerModel> weakModel(model);
-    m_toolbar = new PDFViewerToolbar(model, shortcuts, std::move(fileAccess));
+    m_toolbar = new PDFViewerToolbar(model, shortcuts);
     m_documentArea = new PDFDocumentArea([weakModel] {
         if (weakModel)
             weakModel->choosePDF();
@@ -142,9 +143,27 @@ void PDFViewerRootView::refresh() {
     }
     m_documentArea->refresh(hasDocument, view, m_isDropTargeted, !presenting);
     m_layouts->setCurrentWidget(presenting ? m_presentation : m_reading);
+    showWindowMenuBar(!presenting);
     m_toolbar->refresh();
     m_statusBar->refresh();
     m_presentation->refresh();
+}
+
+void PDFViewerRootView::showWindowMenuBar(bool shown) {
+    // The window's own menu bar goes with the toolbar while presenting; only a
+    // bar this view hid is brought back (a host may hide its bar for reasons
+    // of its own).
+    if (!shown) {
+        auto* mainWindow = qobject_cast<QMainWindow*>(window());
+        QWidget* bar = mainWindow ? mainWindow->menuWidget() : nullptr;
+        if (bar && bar->isVisibleTo(mainWindow)) {
+            bar->hide();
+            m_hiddenMenuBar = bar;
+        }
+    } else if (m_hiddenMenuBar) {
+        m_hiddenMenuBar->show();
+        m_hiddenMenuBar = nullptr;
+    }
 }
 
 QList<QUrl> PDFViewerRootView::fileURLs(const QMimeData* data) {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class FileAccess;
 class PDFDocumentArea;
 class PDFPresentationOverlay;
 class PDFStatusBar;
@@ -37,10 +36,9 @@ class QStackedLayout;
 class PDFViewerRootView : public QWidget {
     Q_OBJECT
 public:
-    // fileAccess resolves the bookmarks of recent documents; a private instance when empty.
     PDFViewerRootView(PDFViewerModel* model, PDFViewerShortcutStore* shortcuts,
                       QString applicationVersionText, std::function<void()> onShowHelp,
-                      std::shared_ptr<FileAccess> fileAccess = {}, QWidget* parent = nullptr);
+                      QWidget* parent = nullptr);
     ~PDFViewerRootView() override;
 
     static constexpr int kMinimumWidth = 920;
@@ -88,11 +86,15 @@ private:
     void setDropTargeted(bool targeted);
     void watchWindow();
     void windowDidExitFullScreen(QWidget* window);
+    // Hides the window's menu bar (when it is a QMainWindow with one shown) or
+    // brings back the one this view hid.
+    void showWindowMenuBar(bool shown);
 
     QPointer<PDFViewerModel> m_model;
     QPointer<PDFViewerShortcutStore> m_shortcuts;
     bool m_isDropTargeted = false;
     QPointer<QWidget> m_watchedWindow;
+    QPointer<QWidget> m_hiddenMenuBar; // hidden by this view while presenting
 
     QStackedLayout* m_layouts;
     QWidget* m_reading;

@@ -1,5 +1,6 @@
 #include "feature/ui/PDFViewerToolbar.h"
 
+#include "feature/shortcuts/PDFViewerFixedShortcuts.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFRecentMenu.h"
@@ -22,6 +23,9 @@ constexpr int kHorizontalPadding = 10;
 constexpr int kSpacing = 8;
 constexpr int kMinimumGap = 4;
 constexpr int kPageFieldWidth = 34;
+// QLineEdit keeps 2 pixels free on either side of its text; 3 more each side
+// keep the digits off the field's edges.
+constexpr int kPageFieldTextMargins = 10;
 constexpr int kZoomReadoutWidth = 42;
 
 // A 1-point line in the panel border colour, 18 high, with 1 point on each side.
@@ -45,8 +49,7 @@ QString decimal(int value) {
 
 } // namespace
 
-PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore* shortcuts,
-                                   std::shared_ptr<FileAccess> fileAccess, QWidget* parent)
+PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore* shortcuts, QWidget* parent)
     : QWidget(parent), m_model(model), m_shortcuts(shortcuts) {
     setObjectName(QStringLiteral("pdf-toolbar"));
     setFixedHeight(kHeight);
@@ -67,10 +70,11 @@ PDFViewerToolbar::PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore
     };
 
     // File group.
-    auto* open = makeButton(QStringLiteral("打开 PDF"), QStringLiteral("folder"), QStringLiteral("打开"),
-                            QStringLiteral("打开 PDF（⌘O）"), std::nullopt, QStringLiteral("pdf-open"), false,
-                            onModel(&PDFViewerModel::choosePDF));
-    m_recentMenu = new PDFRecentMenu(model, std::move(fileAccess));
+    auto* open = makeButton(
+        QStringLiteral("打开 PDF"), QStringLiteral("folder"), QStringLiteral("打开"),
+        pdfCommandHelpText(QStringLiteral("打开 PDF"), PDFViewerFixedShortcuts::openDocument().displayText()),
+        std::nullopt, QStringLiteral("pdf-open"), false, onModel(&PDFViewerModel::choosePDF));
+    m_recentMenu = new PDFRecentMenu(model);
     auto* fileGroup = new PDFToolbarGroup({open, new ToolbarDivider, m_recentMenu});
 
     // Page group.
@@ -177,6 +181,17 @@ PDFToolbarButton* PDFViewerToolbar::button(const QString& identifier) const {
     return nullptr;
 }
 
+int PDFViewerToolbar::pageFieldWidth(const QFontMetrics& metrics, int pageCount) {
+    // Wide enough for the widest page number of the document, so page 12,345
+    // of 20,000 is never cut short; never narrower than the 34 points of the
+    // design. The widest digit counts, as proportional digits differ.
+    int digitAdvance = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        digitAdvance = std::max(digitAdvance, metrics.horizontalAdvance(QChar(digit)));
+    const int digits = int(decimal(std::max(pageCount, 1)).size());
+    return std::max(kPageFieldWidth, digits * digitAdvance + kPageFieldTextMargins);
+}
+
 void PDFViewerToolbar::refresh() {
     if (!m_model || !m_shortcuts)
         return;
@@ -194,6 +209,7 @@ void PDFViewerToolbar::refresh() {
     }
 
     const QPalette& appearance = palette();
+    m_pageField->setFixedWidth(pageFieldWidth(m_pageField->fontMetrics(), hasDocument ? pageCount : 0));
     m_pageField->setPlaceholderText(hasDocument ? decimal(pageIndex + 1) : QStringLiteral("—"));
     m_pageCountLabel->setText(QStringLiteral("/ ") +
                               (hasDocument ? decimal(pageCount) : QStringLiteral("—")));

@@ -11,7 +11,7 @@ class PDFSearchField;
 class PDFToolbarButton;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
-class FileAccess;
+class QFontMetrics;
 class QLabel;
 class QLineEdit;
 
@@ -29,10 +29,12 @@ class QLineEdit;
 class PDFViewerToolbar : public QWidget {
     Q_OBJECT
 public:
-    PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore* shortcuts,
-                     std::shared_ptr<FileAccess> fileAccess, QWidget* parent = nullptr);
+    PDFViewerToolbar(PDFViewerModel* model, PDFViewerShortcutStore* shortcuts, QWidget* parent = nullptr);
 
     void refresh();
+
+    // Width of the page field for a document of pageCount pages (0: none).
+    static int pageFieldWidth(const QFontMetrics& metrics, int pageCount);
 
     // The buttons in toolbar order, and one by its "pdf-…" identifier.
     QList<PDFToolbarButton*> buttons() const { return m_buttons; }

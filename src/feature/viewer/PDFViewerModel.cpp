@@ -172,15 +172,28 @@ void PDFViewerModel::recordCurrentPage() {
     setPageIndex(index < 0 ? 0 : index);
     setPageCount(document->pageCount());
 
-    // Re-read the stored ledger every time: another window sharing the store
-    // may have written its own entry since our last write.
-    const ReadingPositionLedger ledger =
-        readingPositions().recording(FileAccess::standardized(m_fileURL), std::max(0, m_pageIndex));
-    // Written behind: this runs at every page change, and flushing the
-    // settings file to disk each time stalled scrolling; the store returns
-    // the new ledger at once and writes it on its own thread.
-    if (m_defaults)
-        m_defaults->setDataSoon(m_readingPositionsKey, ledger.encode());
+    // The cached ledger is current: readingPositions() decodes again only when
+    // the stored bytes changed (another window or process wrote its entry).
+    const QString path = FileAccess::path(FileAccess::standardized(m_fileURL));
+    const qint64 stored = std::max(0, m_pageIndex);
+    readingPositions();
+    const auto known = m_ledger.pageIndexByPath.constFind(path);
+    if (known != m_ledger.pageIndexByPath.constEnd() && known.value() == stored && m_ledgerIsStored &&
+        !m_unreadableLedger)
+        return; // the store already holds exactly this ledger
+    if (!m_defaults)
+        return;
+    if (m_unreadableLedger) {
+        preserveUnreadableValue(m_readingPositionsKey, *m_unreadableLedger);
+        m_unreadableLedger.reset();
+    }
+    m_ledger.pageIndexByPath.insert(path, stored);
+    m_ledgerBytes = m_ledger.encode();
+    m_ledgerIsStored = true;
+    // Written behind: this runs at every page change; the store returns the
+    // new bytes at once (the same buffer, so the cache stays valid) and writes
+    // the file on its own thread.
+    m_defaults->setDataSoon(m_readingPositionsKey, m_ledgerBytes);
 }
 
 void PDFViewerModel::recordCurrentScale() {
@@ -196,23 +209,50 @@ void PDFViewerModel::recordCurrentScale() {
 
 // --- persistence ----------------------------------------------------------------
 
-ReadingPositionLedger PDFViewerModel::readingPositions() const {
-    if (m_defaults) {
-        if (const std::optional<QByteArray> data = m_defaults->data(m_readingPositionsKey)) {
-            if (std::optional<ReadingPositionLedger> ledger = ReadingPositionLedger::decode(*data))
-                return *ledger;
-        }
-    }
-    return ReadingPositionLedger{};
+const ReadingPositionLedger& PDFViewerModel::readingPositions() {
+    const std::optional<QByteArray> stored =
+        m_defaults ? m_defaults->data(m_readingPositionsKey) : std::optional<QByteArray>();
+    const QByteArray bytes = stored.value_or(QByteArray());
+    // The store hands back the buffer it was given (or last read), so an
+    // unchanged value is recognised by its address without comparing bytes.
+    if (m_ledgerIsLoaded && stored.has_value() == m_ledgerIsStored &&
+        (bytes.constData() == m_ledgerBytes.constData() || bytes == m_ledgerBytes))
+        return m_ledger;
+    int dropped = 0;
+    std::optional<ReadingPositionLedger> decoded =
+        stored ? ReadingPositionLedger::decode(bytes, &dropped) : std::optional<ReadingPositionLedger>();
+    m_ledger = decoded.value_or(ReadingPositionLedger{});
+    m_ledgerBytes = bytes;
+    m_ledgerIsStored = stored.has_value();
+    m_ledgerIsLoaded = true;
+    // Kept for the backup made before the first write replaces it.
+    if (stored && (!decoded || dropped > 0))
+        m_unreadableLedger = bytes;
+    else
+        m_unreadableLedger.reset();
+    return m_ledger;
+}
+
+void PDFViewerModel::preserveUnreadableValue(const QString& key, const QByteArray& bytes) {
+    const QString backupKey = key + unreadableBackupKeySuffix();
+    if (m_defaults && !m_defaults->data(backupKey))
+        m_defaults->setData(backupKey, bytes);
 }
 
 void PDFViewerModel::loadPersistence() {
     if (!m_defaults)
         return;
     const std::optional<QByteArray> data = m_defaults->data(m_recentDocumentsKey);
-    if (!data)
+    if (!data) {
+        m_unreadableRecentDocuments.reset();
         return;
-    std::optional<QList<RecentPDFDocument>> list = RecentPDFDocument::decodeList(*data);
+    }
+    int dropped = 0;
+    std::optional<QList<RecentPDFDocument>> list = RecentPDFDocument::decodeList(*data, &dropped);
+    if (!list || dropped > 0)
+        m_unreadableRecentDocuments = *data;
+    else
+        m_unreadableRecentDocuments.reset();
     if (!list)
         return;
     if (list->size() > kMaximumRecentDocuments)
@@ -223,8 +263,14 @@ void PDFViewerModel::loadPersistence() {
 void PDFViewerModel::saveRecentDocuments() {
     if (!m_defaults)
         return;
-    if (const std::optional<QByteArray> data = RecentPDFDocument::encodeList(m_recentDocuments))
-        m_defaults->setData(m_recentDocumentsKey, *data);
+    const std::optional<QByteArray> data = RecentPDFDocument::encodeList(m_recentDocuments);
+    if (!data)
+        return;
+    if (m_unreadableRecentDocuments) {
+        preserveUnreadableValue(m_recentDocumentsKey, *m_unreadableRecentDocuments);
+        m_unreadableRecentDocuments.reset();
+    }
+    m_defaults->setData(m_recentDocumentsKey, *data);
 }
 
 void PDFViewerModel::removeRecentDocument(const QUrl& location) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feature/memory/ReadingPositionLedger.h"
 #include "feature/memory/RecentPDFDocument.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFSerialWorkGate.h"
@@ -24,7 +25,6 @@ class PdfEngine;
 class PdfPage;
 class PreferenceSuite;
 class RecentFilesRegistry;
-struct ReadingPositionLedger;
 class SystemAlert;
 class QWidget;
 struct PDFOpenOutcome;
@@ -81,8 +81,9 @@ public:
         std::shared_ptr<FileAccess> fileAccess;
         std::shared_ptr<SystemAlert> alert;
         std::shared_ptr<RecentFilesRegistry> recentFiles;
-        // Modal open panel: the chosen file location, or an empty QUrl.
-        std::function<QUrl(QWidget* parent)> openPanel;
+        // Modal open panel starting in startFolder (empty: where the panel was
+        // last used): the chosen file location, or an empty QUrl.
+        std::function<QUrl(QWidget* parent, const QString& startFolder)> openPanel;
         std::function<bool()> isApplicationActive;
     };
 
@@ -115,6 +116,11 @@ public:
     void choosePDF();
     // Starts opening a file location; the outcome arrives later on the main thread.
     void open(const QUrl& location);
+    // Reopens an entry of the recent list: open() at the location its bookmark
+    // resolves to, else at its path. When that needs a search of the file's
+    // folder (nothing at its path), the search runs on the serial gate and the
+    // open follows unless another open, close or pick came first.
+    void openRecentDocument(const RecentPDFDocument& entry);
     void closeDocument();
 
     // --- live reload --------------------------------------------------------------
@@ -165,8 +171,10 @@ public:
     // Whether strokes are drawn at least kHairlineWidth device pixels wide on
     // screen (tiles, previews, thumbnails). On by default; remembered under
     // the key given to rememberHairlinesUnder(). Printing draws true widths
-    // whatever this says (it renders with a minimum width of 0).
-    static constexpr double kHairlineWidth = 1.0;
+    // whatever this says (it renders with a minimum width of 0). A quarter
+    // more than one pixel: a line that falls across two pixels still darkens
+    // each by more than 60 %, so it never fades to a grey wash.
+    static constexpr double kHairlineWidth = 1.25;
     bool thickensHairlines() const { return m_thickensHairlines; }
     void setThickensHairlines(bool on);
     // Reads the stored choice under `key` of the preference store and keeps
@@ -196,6 +204,10 @@ public:
     // automatic scaling, continuous single pages with 12-point page breaks).
     static std::unique_ptr<BlueprintPDFView> makePDFView();
 
+    // Suffix of the key under which a stored value that could not be read in
+    // full (recent list, reading positions) is kept once before it is replaced.
+    static QString unreadableBackupKeySuffix() { return QStringLiteral(".unreadable-backup"); }
+
     // --- read-only views of internal state (window code and tests) -----------
     QString recentDocumentsKey() const { return m_recentDocumentsKey; }
     QString readingPositionsKey() const { return m_readingPositionsKey; }
@@ -205,6 +217,8 @@ public:
     quint64 presentationGeneration() const { return m_presentationGeneration; }
     qint64 openGeneration() const { return m_openGeneration; }
     bool isOpening() const { return m_openTask != nullptr; }
+    // The standardized location being opened now; empty when no open is in flight.
+    QUrl openingURL() const { return m_openTask ? m_openingURL : QUrl(); }
     const QMap<int, int>& originalPageRotations() const { return m_originalPageRotations; }
     QUrl securityScopedURL() const { return m_securityScopedURL; }
     bool isAccessingSecurityScopedURL() const { return m_isAccessingSecurityScopedURL; }
@@ -252,7 +266,11 @@ private:
     void loadPersistence();
     void saveRecentDocuments();
     void removeRecentDocument(const QUrl& location);
-    ReadingPositionLedger readingPositions() const;
+    // The stored ledger, decoded again only when its stored bytes changed.
+    const ReadingPositionLedger& readingPositions();
+    // Copies a stored value that could not be read in full under
+    // "{key}.unreadable-backup", unless a backup is there already.
+    void preserveUnreadableValue(const QString& key, const QByteArray& bytes);
     void recordCurrentPage();
     void recordCurrentScale();
     void observePageChanges();
@@ -272,7 +290,6 @@ private:
                         qint64 reloadGeneration, bool onDemand);
     void installReloadedDocument(const PreparedPDFDocument& prepared);
     void carryOverRotations(const PdfDocument& shown, const PdfDocument& reloaded);
-    void resetLayersAfterReload();
     void reportReloadFailure(const QString& message, bool onDemand);
     // Forgets a reload under way (an open or close replaces the document).
     void abandonReload();
@@ -329,7 +346,10 @@ private:
     // so a cancelled search does not finish reading a huge page first.
     std::shared_ptr<PdfCookie> m_searchCookie;
     qint64 m_openGeneration = 0;
+    // Counts picks of recent entries whose location is still being resolved.
+    quint64 m_recentResolutionGeneration = 0;
     PDFWorkCancellation m_openTask;
+    QUrl m_openingURL; // what m_openTask opens
     QMap<int, int> m_originalPageRotations;
     QMetaObject::Connection m_pageChangeObserver;
     QMetaObject::Connection m_scaleChangeObserver;
@@ -351,4 +371,14 @@ private:
     QString m_hairlinesKey;
     QString m_linkTargetText;
     QList<QMetaObject::Connection> m_drawingViewObservers;
+
+    // Reading-position cache: the ledger decoded from m_ledgerBytes, the stored
+    // value it came from (m_ledgerIsStored false: nothing was stored).
+    ReadingPositionLedger m_ledger;
+    QByteArray m_ledgerBytes;
+    bool m_ledgerIsStored = false;
+    bool m_ledgerIsLoaded = false;
+    // Stored values that could not be read in full, kept for their backup.
+    std::optional<QByteArray> m_unreadableLedger;
+    std::optional<QByteArray> m_unreadableRecentDocuments;
 };

@@ -17,14 +17,19 @@
 
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 
 void PDFViewerModel::choosePDF() {
     QUrl chosen;
     QWidget* parent = m_pdfView ? m_pdfView->window() : nullptr;
+    // The folder of the shown document; without one, Qt's own memory of the
+    // folder last used (an empty directory makes QFileDialog start there).
+    const QString startFolder =
+        m_fileURL.isLocalFile() ? QFileInfo(m_fileURL.toLocalFile()).absolutePath() : QString();
     if (m_services.openPanel) {
-        chosen = m_services.openPanel(parent);
+        chosen = m_services.openPanel(parent, startFolder);
     } else {
-        QFileDialog panel(parent, PDFViewerTexts::openPanelTitle());
+        QFileDialog panel(parent, PDFViewerTexts::openPanelTitle(), startFolder);
         panel.setFileMode(QFileDialog::ExistingFile);
         panel.setMimeTypeFilters({QStringLiteral("application/pdf")});
         panel.setAcceptMode(QFileDialog::AcceptOpen);
@@ -67,6 +72,7 @@ void PDFViewerModel::open(const QUrl& location) {
 
     const PDFWorkCancellation task = makePDFWorkCancellation();
     m_openTask = task;
+    m_openingURL = url;
     QPointer<PDFViewerModel> self(this);
     const PdfEngine* engine = m_services.engine;
     PDFSerialWorkGate(*engine).run<PDFOpenOutcome>(
@@ -80,6 +86,32 @@ void PDFViewerModel::open(const QUrl& location) {
                 return;
             }
             self->completeOpen(outcome, url, didStartSecurityScope, generation, task);
+        });
+}
+
+void PDFViewerModel::openRecentDocument(const RecentPDFDocument& entry) {
+    const std::shared_ptr<FileAccess> fileAccess = m_services.fileAccess;
+    if (!entry.bookmarkData || !fileAccess->bookmarkNeedsFolderSearch(*entry.bookmarkData)) {
+        open(RecentPDFPolicy::entryLocation(entry, *fileAccess));
+        return;
+    }
+    // The file is not at its path any more and its folder has to be searched,
+    // which reads the whole folder: on the serial gate, as a check of the
+    // opening. The result counts only while no other open, close or pick came
+    // in between; then open() checks the location as usual (a file that is
+    // gone is reported and its entry removed).
+    const qint64 generation = m_openGeneration;
+    const quint64 resolution = ++m_recentResolutionGeneration;
+    const PDFWorkCancellation task = makePDFWorkCancellation();
+    QPointer<PDFViewerModel> self(this);
+    PDFSerialWorkGate(*m_services.engine).run<QUrl>(
+        task,
+        [entry, fileAccess](const std::atomic_bool&) { return RecentPDFPolicy::entryLocation(entry, *fileAccess); },
+        [self, generation, resolution](QUrl location) {
+            if (!self || self->m_openGeneration != generation ||
+                self->m_recentResolutionGeneration != resolution)
+                return;
+            self->open(location);
         });
 }
 

@@ -146,10 +146,6 @@ void PDFViewerModel::carryOverRotations(const PdfDocument& shown, const PdfDocum
     m_originalPageRotations = carried;
 }
 
-void PDFViewerModel::resetLayersAfterReload() {
-    // The reloaded engine document starts with the file's default layer
-    // visibility; layer state the window keeps of its own is reset here.
-}
 
 void PDFViewerModel::installReloadedDocument(const PreparedPDFDocument& prepared) {
     const std::shared_ptr<PdfDocument> shown = m_pdfView ? m_pdfView->document() : nullptr;
@@ -161,8 +157,10 @@ void PDFViewerModel::installReloadedDocument(const PreparedPDFDocument& prepared
     clearSearch();
 
     carryOverRotations(*shown, *prepared.document);
+    // The new engine document starts with its file's default layers; the view
+    // forgets the old version's links and layer state (and says so through
+    // documentChanged, which refreshes the layer menu).
     m_pdfView->replaceDocument(prepared.document);
-    resetLayersAfterReload();
     setPageCount(prepared.pageCount);
     recordCurrentScale();
 

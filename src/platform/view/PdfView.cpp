@@ -108,8 +108,12 @@ void PdfView::replaceDocument(std::shared_ptr<PdfDocument> document) {
 
     m_document = std::move(document);
     m_selection = PdfSelection();
+    m_findIndicator->stop();
     m_tileCache->clear();
     m_scheduler->setDocument(m_document);
+    // Links and layer state belong to the version that was shown; the new one
+    // starts from its file's default layers.
+    resetDocumentState();
     reloadPageBoxes();
     m_currentPage = std::clamp(m_currentPage, 0, count - 1);
     m_currentPagePinned = pinned;

@@ -152,9 +152,9 @@ void TestHelpCard::defaultConfigurationShowsEveryRow() {
     QCOMPARE(titles(columns, 0), (QStringList{"翻页", "缩放"}));
     QCOMPARE(titles(columns, 1), (QStringList{"方向", "投影"}));
     const QList<PDFHelpShortcutRow> expected = {
-        {"上一页", "⌥["},        {"下一页", "⌥]"},          {"缩小", "⌥−"},     {"放大", "⌥="},
-        {"100% 实际大小", "⌥↑"}, {"适合页面", "⌥↓"},        {"向左旋转", "⌥←"}, {"向右旋转", "⌥→"},
-        {"恢复原始方向", "⌥0"},  {"进入 / 退出投影", "⌥F"},
+        {"上一页", "Alt+["},        {"下一页", "Alt+]"},          {"缩小", "Alt+−"},     {"放大", "Alt+="},
+        {"100% 实际大小", "Alt+↑"}, {"适合页面", "Alt+↓"},        {"向左旋转", "Alt+←"}, {"向右旋转", "Alt+→"},
+        {"恢复原始方向", "Alt+0"},  {"进入 / 退出投影", "Alt+F"},
     };
     QList<PDFHelpShortcutRow> shown;
     for (const auto& column : columns)
@@ -217,22 +217,22 @@ void TestHelpCard::unassignedShortcutKeepsItsRow() {
     PDFViewerShortcutHelpCard card(configuration);
     const auto rows = card.shortcutColumns()[0][0].rows;
     QCOMPARE(rows[0], (PDFHelpShortcutRow{"上一页", "未设置"}));
-    QCOMPARE(card.shortcutColumns()[0][1].rows[3], (PDFHelpShortcutRow{"适合页面", "⇧⌘G"}));
+    QCOMPARE(card.shortcutColumns()[0][1].rows[3], (PDFHelpShortcutRow{"适合页面", "Ctrl+Shift+G"}));
 
     // A new configuration lays the card out anew.
     card.setConfiguration(PDFViewerShortcutConfiguration());
-    QCOMPARE(card.shortcutColumns()[0][0].rows[0], (PDFHelpShortcutRow{"上一页", "⌥["}));
+    QCOMPARE(card.shortcutColumns()[0][0].rows[0], (PDFHelpShortcutRow{"上一页", "Alt+["}));
 }
 
 void TestHelpCard::fixedTextsOfStepsAndFooter() {
     const QList<PDFHelpStep> steps = {
-        {"01", "打开", "拖入 PDF，或按 ⌘O"},
+        {"01", "打开", "拖入 PDF，或按 Ctrl+O"},
         {"02", "缩放", "滚轮直接缩放图纸"},
         {"03", "平移", "按住图纸，顺手拖动"},
         {"04", "投影", "铺满屏幕，Esc 退出"},
     };
     QCOMPARE(pdfHelpSteps(), steps);
-    QCOMPARE(pdfHelpFooterShortcuts(), (QStringList{"⌘O 打开", "⌘F 搜索", "⇧⌘W 关闭"}));
+    QCOMPARE(pdfHelpFooterShortcuts(), (QStringList{"Ctrl+O 打开", "Ctrl+F 搜索", "Ctrl+Shift+W 关闭"}));
 
     // Whatever the configuration, the footer's texts are on the card.
     PDFViewerShortcutConfiguration configuration;
@@ -254,8 +254,8 @@ void TestHelpCard::accessibilityLabels() {
     QStringList rowLabels;
     for (const QLabel* label : card.findChildren<QLabel*>("pdf-help-shortcut-row"))
         rowLabels << label->accessibleName();
-    QVERIFY(rowLabels.contains(QStringLiteral("上一页，⌥[")));
-    QVERIFY(rowLabels.contains(QStringLiteral("进入 / 退出投影，⌥F")));
+    QVERIFY(rowLabels.contains(QStringLiteral("上一页，Alt+[")));
+    QVERIFY(rowLabels.contains(QStringLiteral("进入 / 退出投影，Alt+F")));
     QCOMPARE(PDFHelpShortcutRow({"缩小", "未设置"}).accessibilityLabel(), QStringLiteral("缩小，未设置"));
 
     // The card is one container whose children are reachable by assistive technology.
@@ -266,7 +266,7 @@ void TestHelpCard::accessibilityLabels() {
     for (int i = 0; i < iface->childCount(); ++i)
         childNames << iface->child(i)->text(QAccessible::Name);
     QVERIFY(childNames.contains(QStringLiteral("大图纸，顺手看。")));
-    QVERIFY(childNames.contains(QStringLiteral("下一页，⌥]")));
+    QVERIFY(childNames.contains(QStringLiteral("下一页，Alt+]")));
     // A row's own texts are not separate elements.
     QVERIFY(!childNames.contains(QStringLiteral("下一页")));
 }

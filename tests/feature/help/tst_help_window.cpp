@@ -125,7 +125,7 @@ void TestHelpWindow::cardFollowsTheStore() {
     const PDFViewerShortcut changed(PDFViewerShortcutKey("k"), PDFViewerShortcutModifiers(8 | 4));
     QVERIFY(!f.store->update(changed, PDFViewerShortcutAction::previousPage).has_value());
     // The open card shows the change at once…
-    QCOMPARE(f.popover->card()->shortcutColumns()[0][0].rows[0].shortcut, QStringLiteral("⇧⌘K"));
+    QCOMPARE(f.popover->card()->shortcutColumns()[0][0].rows[0].shortcut, QStringLiteral("Ctrl+Shift+K"));
     // …and the next copy exports it.
     f.popover->copy();
     QCOMPARE(f.popover->copyFeedback(), QStringLiteral("已复制 ✓"));

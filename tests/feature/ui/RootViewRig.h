@@ -21,7 +21,7 @@ struct RootViewRig {
         store = std::make_unique<PDFViewerShortcutStore>(h.suite, shortcutKey(), center);
         model = h.makeModel();
         root = std::make_unique<PDFViewerRootView>(
-            model.get(), store.get(), versionText(), [this] { ++helpRequests; }, h.files);
+            model.get(), store.get(), versionText(), [this] { ++helpRequests; });
     }
     ~RootViewRig() {
         root.reset();

@@ -228,10 +228,10 @@ void TestRootViewDocument::statusBarFollowsModelAndShortcuts() {
     QCOMPARE(bar->statusLabel()->text(), QStringLiteral("已打开 三页图纸"));
     QVERIFY(bar->hintLabel()->isVisible());
     QCOMPARE(bar->hintLabel()->text(),
-             QStringLiteral("双指移动  ·  捏合 / 滚轮缩放  ·  ⌥↑ 实际大小  ·  ⌥F 投影"));
+             QStringLiteral("双指移动  ·  捏合 / 滚轮缩放  ·  Alt+↑ 实际大小  ·  Alt+F 投影"));
     rig.storeShortcutDocument(R"({"overrides":{"actualSize":{"key":"","modifiers":0}}})");
     QCOMPARE(bar->hintLabel()->text(),
-             QStringLiteral("双指移动  ·  捏合 / 滚轮缩放  ·  未设置 实际大小  ·  ⌥F 投影"));
+             QStringLiteral("双指移动  ·  捏合 / 滚轮缩放  ·  未设置 实际大小  ·  Alt+F 投影"));
 
     rig.model->closeDocument();
     QVERIFY(!bar->hintLabel()->isVisible());

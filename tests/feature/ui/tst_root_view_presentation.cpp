@@ -158,12 +158,12 @@ void TestRootViewPresentation::anotherWindowLeavingFullScreenIsIgnored() {
 void TestRootViewPresentation::toolTipFollowsThePresentationShortcut() {
     RootViewRig rig;
     QAbstractButton* exit = rig.root->presentationOverlay()->exitButton();
-    QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 ⌥F）"));
+    QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 Alt+F）"));
     QCOMPARE(exit->shortcut(), QKeySequence(Qt::Key_Escape));
     const PDFViewerShortcut changed(PDFViewerShortcutKey::letterF(), PDFViewerShortcutModifiers::option() |
                                                                          PDFViewerShortcutModifiers::shift());
     QCOMPARE(rig.store->update(changed, PDFViewerShortcutAction::togglePresentation), std::nullopt);
-    QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 ⌥⇧F）"));
+    QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 Alt+Shift+F）"));
     rig.storeShortcutDocument(R"({"overrides":{"togglePresentation":{"key":"","modifiers":0}}})");
     QCOMPARE(exit->toolTip(), QStringLiteral("退出全屏并恢复分页（Esc 或 未设置）"));
 }

@@ -36,7 +36,7 @@ void TestRootViewSearch::attributes() {
     RootViewRig rig;
     PDFSearchField* search = rig.root->toolbar()->searchField();
     QCOMPARE(search->objectName(), QStringLiteral("pdf-search"));
-    QCOMPARE(search->toolTip(), QStringLiteral("搜索当前 PDF（⌘F）"));
+    QCOMPARE(search->toolTip(), QStringLiteral("搜索当前 PDF（Ctrl+F）"));
     QCOMPARE(search->lineEdit()->placeholderText(), QStringLiteral("搜索 PDF"));
     QCOMPARE(search->previousButton()->toolTip(), QStringLiteral("上一处"));
     QCOMPARE(search->previousButton()->accessibleName(), QStringLiteral("上一处搜索结果"));

@@ -50,17 +50,17 @@ void TestRootViewToolbar::buttonsInOrderWithTheirAttributes() {
         bool prominent;
     };
     const QList<Expected> expected = {
-        {"pdf-open", "打开 PDF", "打开 PDF（⌘O）", false},
-        {"pdf-previous-page", "上一页", "上一页（⌥[）", false},
-        {"pdf-next-page", "下一页", "下一页（⌥]）", false},
-        {"pdf-zoom-out", "缩小", "缩小（⌥−）", false},
-        {"pdf-zoom-in", "放大", "放大（⌥=）", false},
-        {"pdf-fit-page", "适合页面", "适合页面（⌥↓）", false},
-        {"pdf-actual-size", "100% 实际大小", "100% 实际大小（⌥↑）", false},
-        {"pdf-rotate-left", "向左旋转 90°", "向左旋转 90°（⌥←）", false},
-        {"pdf-reset-rotation", "恢复原始方向", "恢复原始方向（⌥0）", false},
-        {"pdf-rotate-right", "向右旋转 90°", "向右旋转 90°（⌥→）", false},
-        {"pdf-presentation", "投影模式", "全屏铺满并隐藏分页（⌥F）", true},
+        {"pdf-open", "打开 PDF", "打开 PDF（Ctrl+O）", false},
+        {"pdf-previous-page", "上一页", "上一页（Alt+[）", false},
+        {"pdf-next-page", "下一页", "下一页（Alt+]）", false},
+        {"pdf-zoom-out", "缩小", "缩小（Alt+−）", false},
+        {"pdf-zoom-in", "放大", "放大（Alt+=）", false},
+        {"pdf-fit-page", "适合页面", "适合页面（Alt+↓）", false},
+        {"pdf-actual-size", "100% 实际大小", "100% 实际大小（Alt+↑）", false},
+        {"pdf-rotate-left", "向左旋转 90°", "向左旋转 90°（Alt+←）", false},
+        {"pdf-reset-rotation", "恢复原始方向", "恢复原始方向（Alt+0）", false},
+        {"pdf-rotate-right", "向右旋转 90°", "向右旋转 90°（Alt+→）", false},
+        {"pdf-presentation", "投影模式", "全屏铺满并隐藏分页（Alt+F）", true},
     };
     const QList<PDFToolbarButton*> buttons = rig.root->toolbar()->buttons();
     QCOMPARE(buttons.size(), expected.size());
@@ -98,7 +98,7 @@ void TestRootViewToolbar::buttonsInOrderWithTheirAttributes() {
 void TestRootViewToolbar::toolTipsFollowTheShortcutConfiguration() {
     RootViewRig rig;
     PDFViewerToolbar* toolbar = rig.root->toolbar();
-    QCOMPARE(rig.root->shortcutText(PDFViewerShortcutAction::previousPage), QStringLiteral("⌥["));
+    QCOMPARE(rig.root->shortcutText(PDFViewerShortcutAction::previousPage), QStringLiteral("Alt+["));
 
     // A changed shortcut shows at once.
     const PDFViewerShortcut changed(PDFViewerShortcutKey::letterF(),
@@ -106,7 +106,7 @@ void TestRootViewToolbar::toolTipsFollowTheShortcutConfiguration() {
                                         PDFViewerShortcutModifiers::command());
     QCOMPARE(rig.store->update(changed, PDFViewerShortcutAction::togglePresentation), std::nullopt);
     QCOMPARE(toolbar->button(QStringLiteral("pdf-presentation"))->toolTip(),
-             QStringLiteral("全屏铺满并隐藏分页（⌥⌘F）"));
+             QStringLiteral("全屏铺满并隐藏分页（Ctrl+Alt+F）"));
 
     // A command without shortcut reads 未设置; the fixed Open text never changes.
     rig.storeShortcutDocument(R"({"overrides":{"previousPage":{"key":"","modifiers":0}}})");
@@ -114,11 +114,11 @@ void TestRootViewToolbar::toolTipsFollowTheShortcutConfiguration() {
     QCOMPARE(toolbar->button(QStringLiteral("pdf-previous-page"))->toolTip(),
              QStringLiteral("上一页（未设置）"));
     QCOMPARE(toolbar->button(QStringLiteral("pdf-presentation"))->toolTip(),
-             QStringLiteral("全屏铺满并隐藏分页（⌥F）"));
-    QCOMPARE(toolbar->button(QStringLiteral("pdf-open"))->toolTip(), QStringLiteral("打开 PDF（⌘O）"));
+             QStringLiteral("全屏铺满并隐藏分页（Alt+F）"));
+    QCOMPARE(toolbar->button(QStringLiteral("pdf-open"))->toolTip(), QStringLiteral("打开 PDF（Ctrl+O）"));
 
     rig.store->resetAll();
-    QCOMPARE(toolbar->button(QStringLiteral("pdf-previous-page"))->toolTip(), QStringLiteral("上一页（⌥[）"));
+    QCOMPARE(toolbar->button(QStringLiteral("pdf-previous-page"))->toolTip(), QStringLiteral("上一页（Alt+[）"));
 }
 
 void TestRootViewToolbar::withoutDocumentOnlyOpenIsEnabled() {

@@ -65,7 +65,7 @@ void TestToolbarControls::paletteFollowsAppearance() {
     QVERIFY(pdfPanelBorder(dark).lightnessF() > 0.5);
 
     // A widget resolves the accent from its palette when it paints: a palette switch changes the hover fill.
-    PDFToolbarButton button("上一页", QStringLiteral("chevron.left"), std::nullopt, "上一页（⌥[）",
+    PDFToolbarButton button("上一页", QStringLiteral("chevron.left"), std::nullopt, "上一页（Alt+[）",
                             "pdf-previous-page", false, [] {});
     button.setPalette(light);
     QVERIFY(sameColour(button.buttonBackground(false, true, true, button.palette()),
@@ -115,11 +115,11 @@ void TestToolbarControls::hoverAndEnabledStates() {
     QWidget scope;
     scope.setPalette(Appearance::lightPalette());
     auto* plain = new PDFToolbarButton(
-        "放大", QStringLiteral("plus.magnifyingglass"), std::nullopt, "放大（⌥=）", "pdf-zoom-in", false,
+        "放大", QStringLiteral("plus.magnifyingglass"), std::nullopt, "放大（Alt+=）", "pdf-zoom-in", false,
         [] {}, &scope);
     auto* prominent = new PDFToolbarButton(
         "投影模式", QStringLiteral("rectangle.on.rectangle"), QStringLiteral("投影"),
-        "全屏铺满并隐藏分页（⌥F）", "pdf-presentation", true, [] {}, &scope);
+        "全屏铺满并隐藏分页（Alt+F）", "pdf-presentation", true, [] {}, &scope);
     plain->move(0, 0);
     prominent->move(60, 0);
     scope.resize(200, 40);
@@ -145,7 +145,7 @@ void TestToolbarControls::hoverAndEnabledStates() {
     // A disabled scope disables the buttons inside: no hover highlight, dimmed face, clicks ignored.
     int clicks = 0;
     auto* counted = new PDFToolbarButton(
-        "缩小", QStringLiteral("minus.magnifyingglass"), std::nullopt, "缩小（⌥−）", "pdf-zoom-out", false,
+        "缩小", QStringLiteral("minus.magnifyingglass"), std::nullopt, "缩小（Alt+−）", "pdf-zoom-out", false,
         [&clicks] { ++clicks; }, &scope);
     counted->move(140, 0);
     counted->show();
@@ -167,9 +167,9 @@ void TestToolbarControls::hoverAndEnabledStates() {
 }
 
 void TestToolbarControls::faceMetricsDependOnLabel() {
-    PDFToolbarButton labelled("打开 PDF", QStringLiteral("folder"), QStringLiteral("打开"), "打开 PDF（⌘O）",
+    PDFToolbarButton labelled("打开 PDF", QStringLiteral("folder"), QStringLiteral("打开"), "打开 PDF（Ctrl+O）",
                               "pdf-open", false, [] {});
-    PDFToolbarButton iconOnly("上一页", QStringLiteral("chevron.left"), std::nullopt, "上一页（⌥[）",
+    PDFToolbarButton iconOnly("上一页", QStringLiteral("chevron.left"), std::nullopt, "上一页（Alt+[）",
                               "pdf-previous-page", false, [] {});
     PDFToolbarButton empty("空", std::nullopt, std::nullopt, "", "pdf-empty", false, [] {});
     QCOMPARE(labelled.faceFont().weight(), QFont::DemiBold);
@@ -184,11 +184,11 @@ void TestToolbarControls::faceMetricsDependOnLabel() {
 
 void TestToolbarControls::buttonAttributesAndAction() {
     int runs = 0;
-    PDFToolbarButton button("下一页", QStringLiteral("chevron.right"), std::nullopt, "下一页（⌥]）",
+    PDFToolbarButton button("下一页", QStringLiteral("chevron.right"), std::nullopt, "下一页（Alt+]）",
                             "pdf-next-page", false, [&runs] { ++runs; });
     QCOMPARE(button.objectName(), QStringLiteral("pdf-next-page"));
     QCOMPARE(button.accessibleName(), QStringLiteral("下一页"));
-    QCOMPARE(button.toolTip(), QStringLiteral("下一页（⌥]）"));
+    QCOMPARE(button.toolTip(), QStringLiteral("下一页（Alt+]）"));
     QVERIFY(button.text().isEmpty()); // the title is never drawn
     button.setHelpText("下一页（未设置）");
     QCOMPARE(button.toolTip(), QStringLiteral("下一页（未设置）"));
@@ -329,7 +329,7 @@ void TestToolbarControls::toolbarStripPaints() {
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
     auto* open = new PDFToolbarButton("打开 PDF", QStringLiteral("folder"), QStringLiteral("打开"),
-                                      "打开 PDF（⌘O）", "pdf-open", false, {});
+                                      "打开 PDF（Ctrl+O）", "pdf-open", false, {});
     auto* previous = new PDFToolbarButton("上一页", QStringLiteral("chevron.left"), std::nullopt, "",
                                           "pdf-previous-page", false, {});
     auto* next = new PDFToolbarButton("下一页", QStringLiteral("chevron.right"), std::nullopt, "",

@@ -1,0 +1,212 @@
+// The viewer's memory of documents against a real preference file: stored
+// values with bad parts, recent entries whose file went away or whose inode was
+// reused, and the reading-position ledger kept in memory between page changes.
+
+#include "PdfFixtures.h"
+#include "ViewerTestSupport.h"
+#include "feature/memory/ReadingPositionLedger.h"
+#include "feature/memory/RecentPDFDocument.h"
+#include "feature/viewer/PDFViewerTexts.h"
+#include "platform/PreferenceSuite.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <sys/stat.h>
+
+namespace {
+
+using PageMap = QHash<QString, qint64>;
+
+// Remembers on which threads bookmarks were resolved.
+class ThreadRecordingFileAccess : public FileAccess {
+public:
+    std::optional<ResolvedFileBookmark> resolveBookmarkData(const QByteArray& data) const override {
+        resolvedOnMainThread.store(QThread::currentThread() == qApp->thread());
+        ++resolutions;
+        return FileAccess::resolveBookmarkData(data);
+    }
+    mutable std::atomic_bool resolvedOnMainThread{false};
+    mutable std::atomic_int resolutions{0};
+};
+
+std::optional<PageMap> storedPositions(PreferenceSuite& suite) {
+    const auto bytes = suite.data(ViewerHarness::readingKey());
+    if (!bytes)
+        return std::nullopt;
+    const auto ledger = ReadingPositionLedger::decode(*bytes);
+    return ledger ? std::optional(ledger->pageIndexByPath) : std::nullopt;
+}
+
+} // namespace
+
+class TestDocumentMemory : public QObject {
+    Q_OBJECT
+private slots:
+    // A stored ledger with a bad part: the good entries survive the next page
+    // change, and the stored value is kept once under the backup key.
+    void badLedgerValuesCostOnlyThemselves_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<PageMap>("kept");
+        QTest::newRow("one text value among integers")
+            << QByteArray(R"({"pageIndexByPath":{"/d/a.pdf":4,"/d/b.pdf":"7","/d/c.pdf":9}})")
+            << PageMap{{"/d/a.pdf", 4}, {"/d/c.pdf", 9}};
+        QTest::newRow("a fraction") << QByteArray(R"({"pageIndexByPath":{"/d/a.pdf":2.5,"/d/c.pdf":1}})")
+                                    << PageMap{{"/d/c.pdf", 1}};
+        QTest::newRow("not JSON at all") << QByteArray("\x01not json") << PageMap{};
+        QTest::newRow("member missing") << QByteArray(R"({"positions":{"/d/a.pdf":1}})") << PageMap{};
+    }
+    void badLedgerValuesCostOnlyThemselves() {
+        QFETCH(QByteArray, stored);
+        QFETCH(PageMap, kept);
+        ViewerHarness h;
+        const QString path = h.file(QStringLiteral("five.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(path, 5));
+        h.suite->setData(ViewerHarness::readingKey(), stored);
+        auto model = h.makeModel();
+        QVERIFY(ViewerHarness::openAndWait(*model, path));
+        model->goToPage(3);
+        QTRY_COMPARE(model->pageIndex(), 2);
+
+        PageMap expected = kept;
+        expected.insert(path, 2);
+        QTRY_COMPARE(storedPositions(*h.suite), std::optional(expected));
+        const QString backupKey = ViewerHarness::readingKey() + PDFViewerModel::unreadableBackupKeySuffix();
+        QCOMPARE(h.suite->data(backupKey), std::optional(stored));
+
+        // Positions keep being saved, and the backup is made once only.
+        model->goToPage(5);
+        QTRY_COMPARE(model->pageIndex(), 4);
+        expected.insert(path, 4);
+        QTRY_COMPARE(storedPositions(*h.suite), std::optional(expected));
+        h.suite->setData(ViewerHarness::readingKey(), QByteArray("garbage again"));
+        auto second = h.makeModel();
+        QVERIFY(ViewerHarness::openAndWait(*second, path));
+        second->goToPage(2);
+        QTRY_COMPARE(second->pageIndex(), 1);
+        QTRY_COMPARE(storedPositions(*h.suite), std::optional(PageMap{{path, 1}}));
+        QCOMPARE(h.suite->data(backupKey), std::optional(stored));
+    }
+
+    // One bad recent entry costs only itself; the stored value is backed up once.
+    void badRecentEntriesCostOnlyThemselves() {
+        ViewerHarness h;
+        const QString path = h.file(QStringLiteral("plan.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(path, 2));
+        const QByteArray stored =
+            R"([{"path":"/d/kept.pdf","displayName":"kept","openedAt":10},)"
+            R"({"path":"/d/bad.pdf","displayName":"bad"},)"
+            R"({"path":"/d/also.pdf","displayName":"also","openedAt":5}])";
+        h.suite->setData(ViewerHarness::recentKey(), stored);
+        auto model = h.makeModel();
+        QCOMPARE(model->recentDocuments().size(), 2);
+        QVERIFY(ViewerHarness::openAndWait(*model, path));
+        const auto list = RecentPDFDocument::decodeList(*h.suite->data(ViewerHarness::recentKey()));
+        QVERIFY(list);
+        QStringList paths;
+        for (const RecentPDFDocument& entry : *list)
+            paths.append(entry.path);
+        QCOMPARE(paths, (QStringList{path, "/d/kept.pdf", "/d/also.pdf"}));
+        QCOMPARE(h.suite->data(ViewerHarness::recentKey() + PDFViewerModel::unreadableBackupKeySuffix()),
+                 std::optional(stored));
+    }
+
+    // Picking an entry whose file is gone while another file took its inode
+    // number: nothing opens, the entry goes, the user is told.
+    void entryOfAFileGoneIsRemovedEvenWhenItsInodeIsReused() {
+        ViewerHarness h;
+        const QString a = h.file(QStringLiteral("A.pdf"));
+        const QString b = h.file(QStringLiteral("B.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(a, 3));
+        auto model = h.makeModel();
+        QVERIFY(ViewerHarness::openAndWait(*model, a));
+        model->closeDocument();
+        RecentPDFDocument entry = model->recentDocuments().constFirst();
+        QVERIFY(entry.bookmarkData);
+
+        // A is deleted and B takes its inode number: staged by pointing the
+        // record at B's inode, as ext4 does when it reuses the number at once.
+        QVERIFY(QFile::remove(a));
+        QVERIFY(PdfFixtures::writeTextPages(b, 4));
+        const QByteArray header("folvix-bookmark-1\n");
+        QJsonObject record = QJsonDocument::fromJson(entry.bookmarkData->mid(header.size())).object();
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(b).constData(), &st) == 0);
+        record.insert("inode", QString::number(quint64(st.st_ino)));
+        entry.bookmarkData = header + QJsonDocument(record).toJson(QJsonDocument::Compact);
+
+        const int beeps = h.alert->beeps;
+        model->openRecentDocument(entry);
+        QTRY_COMPARE(model->statusText(), PDFViewerTexts::fileMissing());
+        QVERIFY(!model->isOpening());
+        QCOMPARE(model->fileURL(), QUrl());
+        QCOMPARE(h.alert->beeps, beeps + 1);
+        QVERIFY(model->recentDocuments().isEmpty());
+    }
+
+    // A file renamed in its folder is found by the folder search, which runs
+    // off the main thread; a file still at its path opens without one.
+    void folderSearchRunsOffTheMainThread() {
+        ViewerHarness h;
+        auto files = std::make_shared<ThreadRecordingFileAccess>();
+        h.files = files;
+        const QString plan = h.file(QStringLiteral("plan.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(plan, 3));
+        auto model = h.makeModel();
+        QVERIFY(ViewerHarness::openAndWait(*model, plan));
+        model->closeDocument();
+        const RecentPDFDocument entry = model->recentDocuments().constFirst();
+
+        model->openRecentDocument(entry);
+        QVERIFY(ViewerHarness::waitUntilIdle(*model));
+        QTRY_COMPARE(model->fileURL(), QUrl::fromLocalFile(plan));
+        QVERIFY(files->resolvedOnMainThread); // at its path: a stat, no search
+        model->closeDocument();
+
+        const QString moved = h.file(QStringLiteral("plan v2.pdf"));
+        QVERIFY(QFile::rename(plan, moved));
+        const int before = files->resolutions;
+        model->openRecentDocument(entry);
+        QTRY_COMPARE(model->fileURL(), QUrl::fromLocalFile(moved));
+        QVERIFY(files->resolutions > before);
+        QVERIFY(!files->resolvedOnMainThread);
+    }
+
+    // The ledger is kept in memory: page changes do not read the file again,
+    // yet an entry another process wrote meanwhile is kept.
+    void ledgerIsReadAgainOnlyWhenTheFileChanged() {
+        ViewerHarness h;
+        const QString path = h.file(QStringLiteral("ten.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(path, 10));
+        auto model = h.makeModel();
+        QVERIFY(ViewerHarness::openAndWait(*model, path));
+        h.suite->sync();
+        h.suite->data(ViewerHarness::readingKey()); // the one read after sync()
+        const quint64 reads = h.suite->fileReadCount();
+        for (int page = 2; page <= 8; ++page) {
+            model->goToPage(page);
+            QTRY_COMPARE(model->pageIndex(), page - 1);
+        }
+        QCOMPARE(h.suite->fileReadCount(), reads);
+
+        // Another process adds its entry to the file.
+        h.suite->sync();
+        {
+            PreferenceSuite other(h.suite->suiteName(), h.suite->filePath());
+            auto ledger = ReadingPositionLedger::decode(*other.data(ViewerHarness::readingKey()));
+            QVERIFY(ledger);
+            ledger->pageIndexByPath.insert(QStringLiteral("/elsewhere/other.pdf"), 41);
+            other.setData(ViewerHarness::readingKey(), ledger->encode());
+        } // written before the store goes
+        model->goToPage(3);
+        QTRY_COMPARE(model->pageIndex(), 2);
+        QTRY_COMPARE(storedPositions(*h.suite),
+                     std::optional(PageMap{{path, 2}, {QStringLiteral("/elsewhere/other.pdf"), 41}}));
+    }
+};
+
+QTEST_MAIN(TestDocumentMemory)
+#include "tst_document_memory.moc"
