@@ -172,10 +172,14 @@ void TstDrawingsView::layerToggleRedrawsAndSearches() {
     QCOMPARE(model->searchResultCount(), 0);
 
     // Locked layers and labels do not move; a reset brings the defaults back.
+    // The document's state changes on the worker before the view adopts the new
+    // revision, so wait for the view's revision, not the list's check marks.
+    const quint64 hidden = view.contentRevision();
     model->setLayerVisible(0, false);
     model->setLayerVisible(2, true);
     model->resetLayersToDefaults();
-    QTRY_VERIFY(model->layers().entries[1].selected);
+    QTRY_VERIFY(view.contentRevision() != hidden);
+    QVERIFY(model->layers().entries[1].selected);
     QVERIFY(model->layers().entries[0].selected);
     QVERIFY(waitSharp(view));
     QVERIFY(darkestPainted(view, 0, notesRect().adjusted(5, 5, -5, -5)) < 60);
