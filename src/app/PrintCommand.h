@@ -16,9 +16,10 @@ class QWidget;
 // "文件 › 打印…" (Ctrl+P) of one reader window: the desktop's print dialog
 // for the shown document (page range: all, current or a range; copies;
 // paper; on an extra tab scaled to fit, the default, or actual size), then a
-// PdfPrintJob on its own worker with a progress dialog that can cancel. The
-// window stays usable meanwhile; one run at a time per window, and the
-// command is disabled without a document and while a run is in progress.
+// PdfPrintJob on the engine's print thread with a progress dialog that can
+// cancel. The window stays usable meanwhile; one run at a time per window, and
+// the command is disabled without a document and while a run is in progress.
+// Closing the window cancels its run without waiting for it.
 //
 // Orientation: the dialog offers portrait; a page whose shape disagrees
 // with the sheet is turned to use it. A user who picks landscape gets

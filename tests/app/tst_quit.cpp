@@ -3,6 +3,7 @@
 // Test hooks hold a prepared document or a render at a known point, so each
 // case is the same on every run (and clean under ASan+UBSan).
 
+#include "DrawingFixtures.h"
 #include "PdfFixtures.h"
 #include "RawPdfWriter.h"
 #include "Sanitizers.h"
@@ -70,6 +71,22 @@ struct Rig {
     // The engine has begun its shutdown (it no longer takes work).
     bool stopping() const { return !engine->serialWork().isAccepting(); }
     FolvixPDFFeatureFacade& reader() const { return *app->readers().front().second; }
+    // Closes the first reader window and lets the turns that delete its view
+    // and release its facade run; the longest of those turns, in ms.
+    double closeFirstWindow() const {
+        PlatformWindow* window = app->readers().front().first;
+        QElapsedTimer turn;
+        turn.start();
+        window->close();
+        double longest = double(turn.nsecsElapsed()) / 1e6;
+        for (int i = 0; i < 5; ++i) {
+            turn.restart();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        }
+        return longest;
+    }
     // What main() does after the event loop returns.
     bool quit(std::chrono::milliseconds bound = PdfEngine::kQuitJoinBound) {
         app.reset();
@@ -84,6 +101,7 @@ class TestQuit : public QObject {
     std::unique_ptr<TestEnvironment> m_env;
     QString m_heavy;
     QString m_text;
+    QString m_layered;
 
 private slots:
     void initTestCase() {
@@ -92,6 +110,8 @@ private slots:
         m_text = m_env->filePath(QStringLiteral("text.pdf"));
         QVERIFY(writeHatchedPage(m_heavy, 200000));
         QVERIFY(PdfFixtures::writeTextPages(m_text, 400));
+        m_layered = m_env->filePath(QStringLiteral("layered.pdf"));
+        QVERIFY(DrawingFixtures::writeLayeredDrawing(m_layered));
     }
     void cleanupTestCase() { m_env.reset(); }
 
@@ -101,11 +121,10 @@ private slots:
     void quitWhileAnOpenIsInFlight() {
         Rig rig;
         std::atomic_bool held{false};
-        rig.engine->setTestHooks({[&] {
-                                      held = true;
-                                      holdUntil([&] { return rig.stopping(); });
-                                  },
-                                  {}});
+        rig.engine->setTestHooks({.heldSerialResult = [&] {
+            held = true;
+            holdUntil([&] { return rig.stopping(); });
+        }});
         rig.app->present(QUrl::fromLocalFile(m_text));
         QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 30000));
         QVERIFY(rig.reader().isOpeningOrDisplayingDocument());
@@ -121,11 +140,12 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return model.pageCount() == 1; }, 30000));
         std::atomic_int renders{0};
         std::atomic_bool searchHeld{false};
-        rig.engine->setTestHooks({[&] {
-                                      searchHeld = true;
-                                      holdUntil([&] { return rig.stopping(); });
-                                  },
-                                  [&] {
+        rig.engine->setTestHooks({.heldSerialResult =
+                                      [&] {
+                                          searchHeld = true;
+                                          holdUntil([&] { return rig.stopping(); });
+                                      },
+                                  .beforeRender = [&] {
                                       ++renders;
                                       holdUntil([&] { return rig.stopping(); });
                                   }});
@@ -146,27 +166,37 @@ private slots:
         Rig rig;
         std::atomic_bool release{false};
         std::atomic_int renders{0};
-        rig.engine->setTestHooks({{}, [&] {
-                                      ++renders;
-                                      holdUntil([&] { return release.load() || rig.stopping(); });
-                                  }});
+        rig.engine->setTestHooks({.beforeRender = [&] {
+            ++renders;
+            holdUntil([&] { return release.load() || rig.stopping(); });
+        }});
         rig.app->present(QUrl::fromLocalFile(m_heavy));
         QVERIFY(QTest::qWaitFor([&] { return renders.load() >= 1; }, 30000));
-        PlatformWindow* window = rig.app->readers().front().first;
-        QVERIFY(window);
+        const double longest = rig.closeFirstWindow();
+        QVERIFY(rig.app->readers().empty());
+        QVERIFY2(longest < 50.0 * Sanitizers::kSlowdown, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+        release = true;
+        QVERIFY(rig.quit());
+    }
 
-        double longest = 0;
-        QElapsedTimer turn;
-        turn.start();
-        window->close();
-        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
-        // The turns that follow delete the old view and release the facade.
-        for (int i = 0; i < 5; ++i) {
-            turn.restart();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
-        }
+    // Closing a window while its layer change is held in the engine returns
+    // to the event loop at once: the change finishes on the engine's
+    // document-state thread, unreported, and the quit that follows is clean.
+    void closingAViewWithAHeldLayerChangeReturnsAtOnce() {
+        Rig rig;
+        rig.app->present(QUrl::fromLocalFile(m_layered));
+        PDFViewerModel& model = rig.reader().model();
+        QVERIFY(QTest::qWaitFor([&] { return model.pageCount() == 1 && model.layers().entries.size() > 1; },
+                                30000));
+        std::atomic_bool release{false};
+        std::atomic_bool held{false};
+        rig.engine->setTestHooks({.beforeDocumentState = [&] {
+            held = true;
+            holdUntil([&] { return release.load() || rig.stopping(); });
+        }});
+        model.setLayerVisible(1, false);
+        QVERIFY(QTest::qWaitFor([&] { return held.load(); }, 30000));
+        const double longest = rig.closeFirstWindow();
         QVERIFY(rig.app->readers().empty());
         QVERIFY2(longest < 50.0 * Sanitizers::kSlowdown, qPrintable(QStringLiteral("%1 ms").arg(longest)));
         release = true;
@@ -180,10 +210,10 @@ private slots:
         Rig rig;
         auto release = std::make_shared<std::atomic_bool>(false);
         auto renders = std::make_shared<std::atomic_int>(0);
-        rig.engine->setTestHooks({{}, [release, renders] {
-                                      ++*renders;
-                                      holdUntil([release] { return release->load(); });
-                                  }});
+        rig.engine->setTestHooks({.beforeRender = [release, renders] {
+            ++*renders;
+            holdUntil([release] { return release->load(); });
+        }});
         rig.app->present(QUrl::fromLocalFile(m_heavy));
         QVERIFY(QTest::qWaitFor([&] { return renders->load() >= 1; }, 30000));
         QElapsedTimer clock;

@@ -1,5 +1,7 @@
 #include "EventLoopPauseMeter.h"
 #include "RawPdfWriter.h"
+#include "Sanitizers.h"
+#include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -400,6 +404,57 @@ private slots:
             clock.start();
         }
         QVERIFY2(clock.elapsed() < 5000, "the worker did not stop promptly");
+    }
+
+    // The second sheet is held in the engine (as by a long image decode)
+    // when the job goes (its window closes) or the engine shuts down (quit):
+    // neither waits on this thread beyond its bound, and the run stops on the
+    // print thread without leaving its partial file.
+    void aHeldRunNeverHoldsUpTheMainThread_data() {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("job destroyed") << false;
+        QTest::newRow("engine shut down") << true;
+    }
+    void aHeldRunNeverHoldsUpTheMainThread() {
+        QFETCH(bool, quit);
+        PdfEngine engine; // its own: this test shuts it down
+        std::atomic_bool release{false};
+        std::atomic_int sheets{0};
+        engine.setTestHooks({.beforePrintSheet = [&] {
+            if (++sheets < 2)
+                return;
+            while (!release.load() && engine.printWork().isAccepting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }});
+        QTemporaryDir dir;
+        const QString source = dir.filePath("two.pdf");
+        const QString output = dir.filePath("held.pdf");
+        QVERIFY(writeSheets(source, {QSizeF(595, 842), QSizeF(595, 842)}));
+        PdfPrintRequest request;
+        request.document = PdfDocument::load(engine, source).document;
+        QVERIFY(request.document);
+        request.pages = {{0, 0}, {1, 0}};
+        auto job = std::make_unique<PdfPrintJob>();
+        QVERIFY(job->start(pdfPrinter(output, QPageSize(QPageSize::A4), false), request));
+        QVERIFY(QTest::qWaitFor([&] { return sheets.load() >= 2; }, 30000));
+        QVERIFY(QFile::exists(output)); // the first sheet is out
+
+        QElapsedTimer clock;
+        clock.start();
+        if (quit) {
+            QVERIFY(engine.shutdown());
+            QVERIFY2(clock.elapsed() < 1500 * Sanitizers::kSlowdown, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!QFile::exists(output));
+            job.reset();
+        } else {
+            job.reset();
+            QVERIFY2(clock.elapsed() < 50 * Sanitizers::kSlowdown, qPrintable(QString::number(clock.elapsed())));
+            release = true;
+            QTRY_VERIFY_WITH_TIMEOUT(!engine.printWork().isBusy(), 30000);
+            QVERIFY(!QFile::exists(output));
+            // Nothing of the run reaches the main thread any more.
+            QTest::qWait(0);
+        }
     }
 };
 

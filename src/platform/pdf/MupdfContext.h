@@ -68,6 +68,8 @@ struct PdfEngineCore {
     std::shared_ptr<WorkerThreads> chores;
     std::shared_ptr<WorkerThreads> serial;
     std::shared_ptr<WorkerThreads> render;
+    std::shared_ptr<WorkerThreads> documentState;
+    std::shared_ptr<WorkerThreads> print;
 
     fz_context* context() const { return contexts ? contexts->current() : nullptr; }
 };

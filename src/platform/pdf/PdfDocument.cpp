@@ -115,6 +115,14 @@ std::shared_ptr<WorkerThreads> PdfDocument::choreWorkers() const {
     return m_d->core->chores;
 }
 
+std::shared_ptr<WorkerThreads> PdfDocument::documentStateWorkers() const {
+    return m_d->core->documentState;
+}
+
+std::shared_ptr<WorkerThreads> PdfDocument::printWorkers() const {
+    return m_d->core->print;
+}
+
 PdfPage* PdfDocument::page(int index) const {
     if (index < 0 || index >= pageCount())
         return nullptr;

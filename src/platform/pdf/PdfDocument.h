@@ -91,10 +91,14 @@ public:
     // cancelled through `cookie`.
     PdfDisplayList buildDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
 
-    // The engine's render threads (shared by every view) and its chores
-    // thread; they refuse work once the engine has shut down.
+    // The worker groups of the engine that loaded the document (see
+    // PdfEngine): its render threads (shared by every view), its chores
+    // thread, its document-state thread (layer changes, link reads) and its
+    // print thread. They refuse work once the engine has shut down.
     std::shared_ptr<WorkerThreads> renderWorkers() const;
     std::shared_ptr<WorkerThreads> choreWorkers() const;
+    std::shared_ptr<WorkerThreads> documentStateWorkers() const;
+    std::shared_ptr<WorkerThreads> printWorkers() const;
     // --- layers (optional content); see PdfDocumentLayers.cpp ---------------------
     // The layer list as it stands now: a copy, cheap, any thread (never waits
     // for the document's lock). Read at load; empty without optional content.

@@ -11,9 +11,13 @@ PdfEngine::PdfEngine() : m_core(std::make_shared<PdfEngineCore>()), m_receiver(s
     m_core->chores = WorkerThreads::start(1, m_receiver.get());
     m_core->serial = WorkerThreads::start(1, m_receiver.get());
     m_core->render = WorkerThreads::start(kRenderThreads, m_receiver.get());
+    m_core->documentState = WorkerThreads::start(1, m_receiver.get());
+    m_core->print = WorkerThreads::start(1, m_receiver.get());
     m_chores = m_core->chores;
     m_serial = m_core->serial;
     m_render = m_core->render;
+    m_documentState = m_core->documentState;
+    m_print = m_core->print;
     m_valid = m_core->context() != nullptr;
 }
 
@@ -26,14 +30,17 @@ bool PdfEngine::shutdown(std::chrono::milliseconds bound) {
         return m_clean;
     m_stopped = true;
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    // 1–3: the serial gate and the render threads stop accepting, cancel what
-    // runs and drop what waits, on their own threads.
-    m_core->serial->stop(WorkerThreads::Pending::Drop);
-    m_core->render->stop(WorkerThreads::Pending::Drop);
+    // 1–3: every group but the chores stops accepting, cancels what runs and
+    // drops what waits, on its own threads.
+    const std::shared_ptr<WorkerThreads> engineUsers[] = {m_core->serial, m_core->render, m_core->documentState,
+                                                          m_core->print};
+    for (const auto& group : engineUsers)
+        group->stop(WorkerThreads::Pending::Drop);
     // 4: join them; what they dropped was handed to the chores thread, which
     // then finishes its queue and ends.
-    bool clean = m_core->serial->join(deadline);
-    clean = m_core->render->join(deadline) && clean;
+    bool clean = true;
+    for (const auto& group : engineUsers)
+        clean = group->join(deadline) && clean;
     m_core->chores->stop(WorkerThreads::Pending::Run);
     clean = m_core->chores->join(deadline) && clean;
     // No worker posts to the receiver any more (stop() cleared it).
@@ -56,6 +63,12 @@ WorkerThreads& PdfEngine::serialWork() const {
 WorkerThreads& PdfEngine::renderWork() const {
     return *m_render;
 }
+WorkerThreads& PdfEngine::documentStateWork() const {
+    return *m_documentState;
+}
+WorkerThreads& PdfEngine::printWork() const {
+    return *m_print;
+}
 WorkerThreads& PdfEngine::chores() const {
     return *m_chores;
 }
@@ -66,4 +79,6 @@ std::shared_ptr<WorkerThreads> PdfEngine::choresShared() const {
 void PdfEngine::setTestHooks(TestHooks hooks) {
     m_serial->setTestHook(std::move(hooks.heldSerialResult));
     m_render->setTestHook(std::move(hooks.beforeRender));
+    m_documentState->setTestHook(std::move(hooks.beforeDocumentState));
+    m_print->setTestHook(std::move(hooks.beforePrintSheet));
 }

@@ -11,8 +11,11 @@ struct PdfEngineCore;
 // The one owner of the PDF engine and of every background worker: MuPDF's
 // contexts (base and per-thread clones, with the shared resource store), the
 // serial gate's thread (document preparation, text scans), the render
-// threads every drawing view shares, and the chores thread that frees engine
-// memory and writes the desktop's recent-files list off the main thread.
+// threads every drawing view shares, the document-state thread (layer
+// changes and link reads of shown documents, in the order given), the print
+// thread (print runs, one at a time, at a lower CPU priority), and the chores
+// thread that frees engine memory and writes the desktop's recent-files list
+// off the main thread. No other thread touches the engine.
 //
 // The application creates one before its first window and shuts it down
 // after its last (tests, the benchmark and fuzz targets create their own);
@@ -23,13 +26,14 @@ struct PdfEngineCore;
 // that runs the event loop completions are delivered to).
 //
 // Shutdown, in this order (each step named by the threads it stops):
-//   1. stop accepting work: the serial gate and the render threads refuse
-//      new jobs and deliveries;
-//   2. cancel: running jobs are cancelled (cancellation token, engine cookie);
+//   1. stop accepting work: the serial gate, the render, document-state and
+//      print threads refuse new jobs and deliveries;
+//   2. cancel: running jobs are cancelled (cancellation token, engine cookie;
+//      a print run ends its printer's run and removes a partial file);
 //   3. drop undelivered results: jobs not started and results not yet handed
 //      to the main thread are destroyed on the worker threads themselves;
-//   4. join the gate and render threads, then let the chores thread finish
-//      its queue (frees, recent-list writes) and join it, all within `bound`;
+//   4. join those threads, then let the chores thread finish its queue
+//      (frees, recent-list writes) and join it, all within `bound`;
 //   5. free the contexts (when no document or list is still held elsewhere,
 //      else when the last of them goes).
 // When a thread is stuck in an engine call past `bound` (MuPDF decodes an
@@ -63,6 +67,8 @@ public:
     // The worker groups (valid until shutdown; afterwards they refuse work).
     WorkerThreads& serialWork() const;
     WorkerThreads& renderWork() const;
+    WorkerThreads& documentStateWork() const;
+    WorkerThreads& printWork() const;
     WorkerThreads& chores() const;
     std::shared_ptr<WorkerThreads> choresShared() const;
 
@@ -70,10 +76,15 @@ public:
     // runs on a worker thread and may block:
     // - heldSerialResult: after a serial job's work, before its result is
     //   handed to the main thread (hold a prepared document there);
-    // - beforeRender: before a render job draws (block a render).
+    // - beforeRender: before a render job draws (block a render);
+    // - beforeDocumentState: before a document-state job (a layer change, a
+    //   link read) does its work;
+    // - beforePrintSheet: before a print run draws a sheet.
     struct TestHooks {
-        std::function<void()> heldSerialResult;
-        std::function<void()> beforeRender;
+        std::function<void()> heldSerialResult = {};
+        std::function<void()> beforeRender = {};
+        std::function<void()> beforeDocumentState = {};
+        std::function<void()> beforePrintSheet = {};
     };
     void setTestHooks(TestHooks hooks);
 
@@ -86,6 +97,8 @@ private:
     std::shared_ptr<WorkerThreads> m_chores;
     std::shared_ptr<WorkerThreads> m_serial;
     std::shared_ptr<WorkerThreads> m_render;
+    std::shared_ptr<WorkerThreads> m_documentState;
+    std::shared_ptr<WorkerThreads> m_print;
     std::unique_ptr<QObject> m_receiver; // main-thread end of the workers' deliveries
     bool m_valid = false;
     bool m_stopped = false;

@@ -1,5 +1,6 @@
 #include "platform/print/PdfPrintJob.h"
 
+#include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfDocument.h"
@@ -10,8 +11,8 @@
 #include <QPrinter>
 #include <atomic>
 #include <cmath>
+#include <QPointer>
 #include <mutex>
-#include <thread>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ namespace {
 constexpr int kMinimumBandRows = 16;
 // The lowest resolution tried: 1/16 of the printer's.
 constexpr int kMaximumReduction = 16;
-// Nice value of the print worker: printing is background work, and when the
+// Nice value of the print thread: printing is background work, and when the
 // CPU is short the UI thread goes first.
 constexpr int kWorkerNice = 10;
 
@@ -34,7 +35,7 @@ struct PdfPrintJob::State {
     std::atomic_bool cancelled{false};
     std::mutex cookieMutex;
     std::shared_ptr<PdfCookie> cookie; // of the engine call that runs now
-    std::thread thread;
+    std::function<void()> beforeSheet;  // the print thread's test hook
 
     // A fresh cookie for the next engine call, already cancelled after cancel().
     std::shared_ptr<PdfCookie> nextCookie() {
@@ -55,7 +56,7 @@ struct PdfPrintJob::State {
 
 namespace {
 
-// Draws one sheet's page; everything here runs on the print worker.
+// Draws one sheet's page; everything here runs on the print thread.
 class SheetPainter {
 public:
     SheetPainter(QPainter& painter, const PdfDisplayList& list, PdfDisplayBox box,
@@ -113,11 +114,9 @@ PdfPrintJob::PdfPrintJob(QObject* parent) : QObject(parent) {
 }
 
 PdfPrintJob::~PdfPrintJob() {
-    if (m_state) {
+    // The run stops on the print thread; nothing here waits for it.
+    if (m_state)
         m_state->cancel();
-        if (m_state->thread.joinable())
-            m_state->thread.join();
-    }
 }
 
 void PdfPrintJob::cancel() {
@@ -128,38 +127,48 @@ void PdfPrintJob::cancel() {
 bool PdfPrintJob::start(std::unique_ptr<QPrinter> printer, PdfPrintRequest request) {
     if (m_state || !printer || !request.document || request.pages.isEmpty())
         return false;
+    const std::shared_ptr<WorkerThreads> workers = request.document->printWorkers();
+    if (!workers)
+        return false;
     auto state = std::make_shared<State>();
     state->printer = std::move(printer);
     state->request = std::move(request);
     state->request.copies = std::max(1, state->request.copies);
     state->request.bandPixels = std::max<qint64>(state->request.bandPixels, 1024);
+    QPointer<PdfPrintJob> self(this);
+    // A raw pointer: the group outlives every task it runs (its threads hold it).
+    WorkerThreads* group = workers.get();
+    const bool queued = workers->submit(
+        [self, state, group] {
+            // Linux gives each thread its own nice value.
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kWorkerNice);
+            state->beforeSheet = group->testHook();
+            // Deliveries run on the main thread only while the group runs and
+            // the job is still there and still on this run.
+            const auto report = [self, state, group](int done, int total) {
+                group->deliver([self, state, done, total] {
+                    if (self && self->m_state == state)
+                        emit self->progress(done, total);
+                });
+            };
+            const PdfPrintOutcome outcome = run(*state, report);
+            // Painted on this thread, released on it.
+            state->printer.reset();
+            group->deliver([self, state, outcome] {
+                if (self)
+                    self->complete(state, outcome);
+            });
+        },
+        [state] { state->cancel(); });
+    if (!queued)
+        return false;
     m_state = state;
-    state->thread = std::thread([this, state] {
-        // Linux gives each thread its own nice value.
-        setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kWorkerNice);
-        // Queued to this job: Qt drops the call if the job is gone by then (its
-        // destructor waits for this thread, so the pointer is valid here).
-        const auto report = [this, state](int done, int total) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, state, done, total] {
-                    if (m_state == state)
-                        emit progress(done, total);
-                },
-                Qt::QueuedConnection);
-        };
-        const PdfPrintOutcome outcome = run(*state, report);
-        QMetaObject::invokeMethod(
-            this, [this, state, outcome] { complete(state, outcome); }, Qt::QueuedConnection);
-    });
     return true;
 }
 
 void PdfPrintJob::complete(const std::shared_ptr<State>& state, const PdfPrintOutcome& outcome) {
     if (m_state != state)
         return;
-    if (state->thread.joinable())
-        state->thread.join(); // the worker has posted its last call; it is ending
     m_state.reset();
     emit finished(outcome);
 }
@@ -185,6 +194,8 @@ PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int
             outcome.status = PdfPrintOutcome::Status::Cancelled;
             break;
         }
+        if (state.beforeSheet)
+            state.beforeSheet();
         const PdfPrintRequest::Page& page = request.pages.at(sheet % perCopy);
         const PdfPage* pdfPage = request.document->page(page.index);
         if (!pdfPage) {

@@ -57,8 +57,10 @@ struct PdfPrintOutcome {
 Q_DECLARE_METATYPE(PdfPrintOutcome)
 
 // One print run: renders the requested pages at the printer's resolution, in
-// horizontal bands, on a worker thread of its own (never the serial gate nor
-// the view's render pool) and paints them onto the printer. A page is never
+// horizontal bands, on the print thread of the document's engine
+// (PdfEngine::printWork(); never the serial gate nor the render threads, and
+// at a lower CPU priority than the UI) and paints them onto the printer.
+// Runs of several windows take turns on that thread. A page is never
 // one image: an A0 sheet at 600 dpi is some 0.56 gigapixels, a band at most
 // `bandPixels`. Lines keep their true widths (no minimum line width).
 //
@@ -73,16 +75,21 @@ Q_DECLARE_METATYPE(PdfPrintOutcome)
 //
 // Thread: create, start, cancel and destroy on the main thread; progress and
 // finished arrive there. Ownership: the job owns the printer from start() on
-// and shares the document. The destructor cancels and waits for the worker,
-// which stops within one band's engine call.
+// (the printer is painted and released on the print thread) and shares the
+// document. Never waits: the destructor cancels and returns at once; the run
+// then stops on the print thread within one band's engine call, ends the
+// printer's run and removes a partial file there. The engine's shutdown
+// cancels a run the same way, drops one not yet started, and joins the thread
+// (bounded); finished() is not emitted after that.
 class PdfPrintJob : public QObject {
     Q_OBJECT
 public:
     explicit PdfPrintJob(QObject* parent = nullptr);
     ~PdfPrintJob() override;
 
-    // Starts printing. False (and nothing starts) while a run is in progress
-    // or when the request has no document or no page.
+    // Starts printing (queued behind another window's run). False (and
+    // nothing starts) while a run is in progress, when the request has no
+    // document or no page, or once the document's engine has shut down.
     bool start(std::unique_ptr<QPrinter> printer, PdfPrintRequest request);
     // Asks the running job to stop; finished() follows with Cancelled.
     void cancel();
@@ -96,7 +103,7 @@ signals:
 
 private:
     struct State;
-    // The whole run, on the worker; `report` posts progress to the main thread.
+    // The whole run, on the print thread; `report` posts progress to the main thread.
     static PdfPrintOutcome run(State& state, const std::function<void(int, int)>& report);
     void complete(const std::shared_ptr<State>& state, const PdfPrintOutcome& outcome);
 

@@ -65,7 +65,8 @@ PdfView::PdfView(QWidget* parent)
 
 PdfView::~PdfView() {
     // Before the cache and layout it reports into go away. Returns at once:
-    // running renders are cancelled and left to the engine's threads.
+    // running renders are cancelled and left to the engine's threads, and
+    // layer changes and link reads in flight finish there unreported.
     delete m_scheduler;
     m_scheduler = nullptr;
     delete m_stateWorker;

@@ -56,7 +56,7 @@ void PdfView::setLayerSelected(int index, bool selected) {
         return;
     const std::shared_ptr<PdfDocument> document = m_document;
     QPointer<PdfView> self(this);
-    m_stateWorker->run<bool>([document, index, selected] { return document->setLayerSelected(index, selected); },
+    m_stateWorker->run<bool>(*document, [document, index, selected] { return document->setLayerSelected(index, selected); },
                              [self, document](bool) {
                                  if (self && self->m_document == document)
                                      self->adoptContentRevision();
@@ -68,7 +68,7 @@ void PdfView::resetLayers() {
         return;
     const std::shared_ptr<PdfDocument> document = m_document;
     QPointer<PdfView> self(this);
-    m_stateWorker->run<bool>([document] { return document->resetLayers(); },
+    m_stateWorker->run<bool>(*document, [document] { return document->resetLayers(); },
                              [self, document](bool) {
                                  if (self && self->m_document == document)
                                      self->adoptContentRevision();
@@ -114,7 +114,7 @@ void PdfView::requestLinks(int first, int last) {
         m_linksPending.insert(page);
         const std::shared_ptr<PdfDocument> document = m_document;
         QPointer<PdfView> self(this);
-        m_stateWorker->run<QList<PdfLink>>([document, page] { return document->links(page); },
+        m_stateWorker->run<QList<PdfLink>>(*document, [document, page] { return document->links(page); },
                                            [self, document, page](QList<PdfLink> links) {
                                                if (!self || self->m_document != document)
                                                    return;
