@@ -2,6 +2,7 @@
 // preparation on the serial gate, the completion's staleness rules, installation
 // and the security-scoped access that travels with each request.
 
+#include "platform/LaunchTrace.h"
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/memory/RecentPDFPolicy.h"
 #include "feature/viewer/BlueprintPDFView.h"
@@ -46,6 +47,7 @@ void PDFViewerModel::reportFailure(const QString& message) {
 }
 
 void PDFViewerModel::open(const QUrl& location) {
+    LaunchTrace::mark("open", location.fileName());
     const QUrl url = FileAccess::standardized(location);
     if (!FileAccess::isFileLocation(url) ||
         FileAccess::pathExtension(url).compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
@@ -147,6 +149,7 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
         setPdfView(makePDFView().release());
         observePageChanges();
     }
+    LaunchTrace::mark("document-installed", QString::number(prepared.pageCount));
     m_pdfView->setDocument(prepared.document);
     setPageCount(prepared.pageCount);
     m_originalPageRotations.clear();

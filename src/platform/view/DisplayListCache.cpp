@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/LaunchTrace.h"
 
 #include <algorithm>
 
@@ -40,7 +41,9 @@ PdfDisplayList DisplayListCache::acquire(quint64 generation, int page, bool* fai
     const std::shared_ptr<PdfDocument> document = m_document;
     lock.unlock();
 
+    LaunchTrace::mark("list-begin", QString::number(page));
     PdfDisplayList list = document->buildDisplayList(page, cookie.get());
+    LaunchTrace::mark("list-end", QStringLiteral("%1 %2 bytes").arg(page).arg(list.byteSize()));
 
     lock.lock();
     auto building = m_building.find(page);

@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/view/DisplayListCache.h"
+#include "platform/LaunchTrace.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -68,6 +69,18 @@ struct RenderShared {
             return result;
         }
         const TileKey& key = job.request.key;
+        const bool tracing = LaunchTrace::enabled();
+        const QString what = tracing ? QStringLiteral("client %1 page %2 %3 %4x%5+%6+%7 scale %8")
+                                           .arg(int(job.client))
+                                           .arg(key.page)
+                                           .arg(key.isPreview() ? QStringLiteral("preview") : QStringLiteral("tile"))
+                                           .arg(key.rect.width())
+                                           .arg(key.rect.height())
+                                           .arg(key.rect.x())
+                                           .arg(key.rect.y())
+                                           .arg(job.request.deviceScale)
+                                     : QString();
+        LaunchTrace::mark("render-begin", what);
         if (key.isPreview() || key.rect.isEmpty()) {
             result.image = renderPage(list, job.request.box, job.request.deviceScale, key.rotation,
                                       job.cookie.get(), job.request.minimumLineWidth);
@@ -76,6 +89,7 @@ struct RenderShared {
                                       job.cookie.get(), job.request.minimumLineWidth);
         }
         result.failed = result.image.isNull() && !job.cookie->isCancelled();
+        LaunchTrace::mark("render-end", what);
         return result;
     }
 
