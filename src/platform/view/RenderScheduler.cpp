@@ -38,6 +38,12 @@ struct RenderShared {
     std::mutex mutex;
     std::vector<Job> pending; // sorted by priority, soonest first
     int workers = 0;
+    // Thumbnails wait for the drawing view: until it has said what it wants
+    // for the current document and while any of its jobs is queued or running.
+    // A thumbnail replays the whole page, which on a dense sheet costs as much
+    // as the view's share of the first screen.
+    bool viewAsked = false;
+    int viewRunning = 0;
     RenderScheduler* receiver = nullptr;
     DisplayListCache lists;
 
@@ -47,15 +53,34 @@ struct RenderShared {
             Job job;
             {
                 std::lock_guard lock(self->mutex);
-                if (self->pending.empty() || !self->receiver) {
+                const auto next = self->receiver ? self->nextJob() : self->pending.end();
+                if (next == self->pending.end()) {
                     --self->workers;
                     return;
                 }
-                job = std::move(self->pending.front());
-                self->pending.erase(self->pending.begin());
+                job = std::move(*next);
+                self->pending.erase(next);
+                if (job.client == RenderScheduler::ViewClient)
+                    ++self->viewRunning;
             }
-            self->post(run(*self, job));
+            RenderScheduler::Result result = run(*self, job);
+            if (job.client == RenderScheduler::ViewClient) {
+                std::lock_guard lock(self->mutex);
+                --self->viewRunning;
+            }
+            self->post(std::move(result));
         }
+    }
+
+    // The most urgent job that may start now; pending.end() if none. Under `mutex`.
+    std::vector<Job>::iterator nextJob() {
+        const bool viewBusy = !viewAsked || viewRunning > 0 ||
+                              std::any_of(pending.begin(), pending.end(), [](const Job& j) {
+                                  return j.client == RenderScheduler::ViewClient;
+                              });
+        return std::find_if(pending.begin(), pending.end(), [&](const Job& j) {
+            return j.client == RenderScheduler::ViewClient || !viewBusy;
+        });
     }
 
     static RenderScheduler::Result run(RenderShared& shared, const Job& job) {
@@ -142,6 +167,10 @@ void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
     }
     m_failedPages.clear();
     m_document = std::move(document);
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->viewAsked = false;
+    }
     m_shared->lists.reset(m_document, m_generation);
 }
 
@@ -167,6 +196,8 @@ void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& reque
     auto& inFlight = m_inFlight[client];
     {
         std::lock_guard lock(m_shared->mutex);
+        if (client == ViewClient)
+            m_shared->viewAsked = true;
         auto& pending = m_shared->pending;
         pending.erase(std::remove_if(pending.begin(), pending.end(),
                                      [&](const Job& j) {
