@@ -2,7 +2,6 @@
 // preparation on the serial gate, the completion's staleness rules, installation
 // and the security-scoped access that travels with each request.
 
-#include "platform/LaunchTrace.h"
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/memory/RecentPDFPolicy.h"
 #include "feature/viewer/BlueprintPDFView.h"
@@ -11,6 +10,7 @@
 #include "feature/viewer/PDFViewerModel.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
+#include "platform/LaunchTrace.h"
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
 #include "platform/pdf/PdfDocument.h"
@@ -75,8 +75,20 @@ void PDFViewerModel::open(const QUrl& location) {
     m_openTask = task;
     m_openingURL = url;
     QPointer<PDFViewerModel> self(this);
+    // The page the window will show is recorded right after preparation, on
+    // the gate, while this thread is still building the window; the view's
+    // first render takes the list instead of recording the page itself.
+    const int firstPage = int(std::clamp<qint64>(readingPositions().pageIndex(url).value_or(0), 0,
+                                                 kPDFMaximumPageCount - 1));
+    auto forPrefetch = std::make_shared<std::shared_ptr<PdfDocument>>();
     PDFSerialWorkGate::shared().run<PDFOpenOutcome>(
-        task, [url](const std::atomic_bool& cancelled) { return preparePDFDocument(url, cancelled); },
+        task,
+        [url, forPrefetch](const std::atomic_bool& cancelled) {
+            PDFOpenOutcome outcome = preparePDFDocument(url, cancelled);
+            if (outcome.succeeded())
+                *forPrefetch = outcome.prepared->document;
+            return outcome;
+        },
         [self, fileAccess, url, didStartSecurityScope, generation, task](PDFOpenOutcome outcome) {
             if (!self) {
                 // The model is gone; the access this request started is still ours to end.
@@ -86,6 +98,18 @@ void PDFViewerModel::open(const QUrl& location) {
             }
             self->completeOpen(outcome, url, didStartSecurityScope, generation, task);
         });
+    PDFSerialWorkGate::shared().run<bool>(
+        task,
+        [forPrefetch, firstPage](const std::atomic_bool& cancelled) {
+            const std::shared_ptr<PdfDocument> document = std::exchange(*forPrefetch, nullptr);
+            if (document && !cancelled) {
+                LaunchTrace::mark("prefetch-begin", QString::number(firstPage));
+                document->prefetchDisplayList(std::min(firstPage, document->pageCount() - 1));
+                LaunchTrace::mark("prefetch-end");
+            }
+            return true;
+        },
+        [](bool) {});
 }
 
 void PDFViewerModel::openRecentDocument(const RecentPDFDocument& entry) {

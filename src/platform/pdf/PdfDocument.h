@@ -17,6 +17,7 @@
 class PdfCookie;
 class PdfDocument;
 struct PdfDocumentPrivate;
+struct PdfDisplayListPrivate;
 
 struct PdfLoadResult {
     std::shared_ptr<PdfDocument> document; // null on failure
@@ -83,6 +84,12 @@ public:
     // list when the index is out of range, on an engine error or when
     // cancelled through `cookie`.
     PdfDisplayList buildDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
+    // Records page `pageIndex`'s display list now and keeps it for the first
+    // buildDisplayList of that page, which waits for it instead of recording
+    // the page a second time. For the page a window is about to show: the
+    // serial gate records it while the window is still being built. One list
+    // is kept at most; a later prefetch replaces it.
+    void prefetchDisplayList(int pageIndex) const;
 
     // --- layers (optional content); see PdfDocumentLayers.cpp ---------------------
     // The layer list as it stands now: a copy, cheap, any thread (never waits
@@ -120,6 +127,8 @@ private:
     // Reads the layer list into m_d (at load, and after every change).
     void readLayers();
     void layersChanged();
+    // Records page `pageIndex` with the document's lock held; null on failure.
+    std::shared_ptr<PdfDisplayListPrivate> recordLocked(int pageIndex, PdfCookie* cookie) const;
     // Applies (index, shown) changes to the layer state in order; true when
     // the list's selection changed.
     bool changeLayers(const std::vector<std::pair<int, bool>>& changes);
