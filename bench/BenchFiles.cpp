@@ -164,6 +164,7 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log) {
     files->manyPages = QDir(folder).filePath(QStringLiteral("pages-20000.pdf"));
     files->textPages = QDir(folder).filePath(QStringLiteral("text-6000.pdf"));
     files->heavyA0 = QDir(folder).filePath(QStringLiteral("heavy-a0.pdf"));
+    files->manyTextPages = QDir(folder).filePath(QStringLiteral("text-20000.pdf"));
     const auto make = [&](const QString& path, const std::function<bool()>& write) {
         if (QFileInfo::exists(path))
             return true;
@@ -182,7 +183,8 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log) {
     return make(files->denseA0, [&] { return writeDenseDrawing(files->denseA0); }) &&
            make(files->manyPages, [&] { return PdfFixtures::writeManyPages(files->manyPages, 20000); }) &&
            make(files->textPages, [&] { return writeTextPages(files->textPages); }) &&
-           make(files->heavyA0, [&] { return writeDenseDrawing(files->heavyA0, 900000, 8000, 60000); });
+           make(files->heavyA0, [&] { return writeDenseDrawing(files->heavyA0, 900000, 8000, 60000); }) &&
+           make(files->manyTextPages, [&] { return writeTextPages(files->manyTextPages, 20000); });
 }
 
 } // namespace bench

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     }
 
     if (parser.isSet(writeFilesOption)) {
-        out << "dense=" << files.denseA0 << "\nheavy=" << files.heavyA0 << "\npages=" << files.manyPages
+        out << "dense=" << files.denseA0 << "\nheavy=" << files.heavyA0 << "\npages=" << files.manyTextPages
             << "\ntext=" << files.textPages << '\n';
         return 0;
     }
