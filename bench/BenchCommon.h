@@ -21,8 +21,10 @@ inline constexpr int kRenderThreads = 2;
 // The generated inputs (absolute paths).
 struct BenchFiles {
     QString denseA0;   // one A0 sheet, >= 300,000 strokes, >= 8,000 labels incl. Chinese
+    QString heavyA0;   // one A0 sheet as a dense CAD plot: 900,000 strokes, 60,000 arcs, 8,000 labels
     QString manyPages; // 20,000 pages
     QString textPages; // 6,000 pages of text
+    QString manyTextPages; // 20,000 pages of text, for what a user sees of a page set
 };
 
 // Wall-clock milliseconds of `work`.

@@ -34,7 +34,7 @@ const QStringList kChineseWords{QStringLiteral("结构柱"), QStringLiteral("剪
 
 } // namespace
 
-bool writeDenseDrawing(const QString& path, int segments, int labels) {
+bool writeDenseDrawing(const QString& path, int segments, int labels, int arcs) {
     const double width = 3370, height = 2384;
     RawPdfWriter pdf;
     const int catalog = pdf.reserve();
@@ -53,7 +53,7 @@ bool writeDenseDrawing(const QString& path, int segments, int labels) {
 
     Lcg random;
     QByteArray content;
-    content.reserve(qsizetype(segments) * 16 + qsizetype(labels) * 80);
+    content.reserve(qsizetype(segments) * 16 + qsizetype(labels) * 80 + qsizetype(arcs) * 200);
     // Title block frame and grid.
     content += "0 0 0 RG 2 w 20 20 " + num(width - 40) + ' ' + num(height - 40) + " re S\n0.6 w\n";
     constexpr int kPerPolyline = 25;
@@ -89,6 +89,27 @@ bool writeDenseDrawing(const QString& path, int segments, int labels) {
         content += " S\n";
         drawn += n;
         ++polyline;
+    }
+    // Circles and quarter arcs: columns, bolts, door swings. A quarter circle
+    // of radius r about (cx, cy) is one Bézier curve with handles k·r long.
+    constexpr double k = 0.5523;
+    for (int i = 0; i < arcs; ++i) {
+        if (i % 500 == 0)
+            content += colours[(i / 500) % 5] + ' ' + num(0.2 + 0.2 * ((i / 500) % 3)) + " w\n";
+        const double cx = random.uniform(60, width - 60), cy = random.uniform(60, height - 60);
+        const double r = random.uniform(1.5, 25);
+        const int quarters = random.next() % 3 == 0 ? 1 : 4;
+        content += num(cx + r) + ' ' + num(cy) + " m";
+        const double points[4][6] = {{cx + r, cy + k * r, cx + k * r, cy + r, cx, cy + r},
+                                     {cx - k * r, cy + r, cx - r, cy + k * r, cx - r, cy},
+                                     {cx - r, cy - k * r, cx - k * r, cy - r, cx, cy - r},
+                                     {cx + k * r, cy - r, cx + r, cy - k * r, cx + r, cy}};
+        for (int q = 0; q < quarters; ++q) {
+            for (double v : points[q])
+                content += ' ' + num(v);
+            content += " c";
+        }
+        content += quarters == 4 ? " h S\n" : " S\n";
     }
     content += "0 0 0 rg\n";
     for (int i = 0; i < labels; ++i) {
@@ -142,6 +163,8 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log) {
     files->denseA0 = QDir(folder).filePath(QStringLiteral("dense-a0.pdf"));
     files->manyPages = QDir(folder).filePath(QStringLiteral("pages-20000.pdf"));
     files->textPages = QDir(folder).filePath(QStringLiteral("text-6000.pdf"));
+    files->heavyA0 = QDir(folder).filePath(QStringLiteral("heavy-a0.pdf"));
+    files->manyTextPages = QDir(folder).filePath(QStringLiteral("text-20000.pdf"));
     const auto make = [&](const QString& path, const std::function<bool()>& write) {
         if (QFileInfo::exists(path))
             return true;
@@ -159,7 +182,9 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log) {
     };
     return make(files->denseA0, [&] { return writeDenseDrawing(files->denseA0); }) &&
            make(files->manyPages, [&] { return PdfFixtures::writeManyPages(files->manyPages, 20000); }) &&
-           make(files->textPages, [&] { return writeTextPages(files->textPages); });
+           make(files->textPages, [&] { return writeTextPages(files->textPages); }) &&
+           make(files->heavyA0, [&] { return writeDenseDrawing(files->heavyA0, 900000, 8000, 60000); }) &&
+           make(files->manyTextPages, [&] { return writeTextPages(files->manyTextPages, 20000); });
 }
 
 } // namespace bench

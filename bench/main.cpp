@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
     QCommandLineOption groupOption(QStringLiteral("group"),
                                    QStringLiteral("Internal: measure one group here and print its figures."),
                                    QStringLiteral("NAME"));
+    QCommandLineOption writeFilesOption(
+        QStringLiteral("write-files"),
+        QStringLiteral("Only generate the PDFs and print each as NAME=PATH (for the first-view script)."));
+    parser.addOption(writeFilesOption);
     parser.addOption(filesOption);
     parser.addOption(onlyOption);
     parser.addOption(groupOption);
@@ -75,6 +79,12 @@ int main(int argc, char** argv) {
     if (!bench::generateFiles(parser.value(filesOption), &files, err)) {
         err << "could not generate the benchmark files\n";
         return 1;
+    }
+
+    if (parser.isSet(writeFilesOption)) {
+        out << "dense=" << files.denseA0 << "\nheavy=" << files.heavyA0 << "\npages=" << files.manyTextPages
+            << "\ntext=" << files.textPages << '\n';
+        return 0;
     }
 
     if (parser.isSet(groupOption)) {

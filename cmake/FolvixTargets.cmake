@@ -14,3 +14,10 @@ function(folvix_collect_sources out_var)
   endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
+
+# Precompiles cmake/precompiled.h for a target with many sources of its own.
+function(folvix_precompile target)
+  if(FOLVIX_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled.h)
+  endif()
+endfunction()

@@ -1,4 +1,5 @@
 #include "app/PDFApplication.h"
+#include "platform/LaunchTrace.h"
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
@@ -219,6 +220,7 @@ void PDFApplication::present(const QUrl& requested) {
     if (!facade)
         return;
     PlatformWindow* window = facade->showWindow(location, cascadeFrom.data());
+    LaunchTrace::mark("window-shown");
     installMenu(window, facade.get());
     // The window's keys: the configured shortcuts and the fixed keys it advertises.
     new ReaderShortcutDispatcher(window, facade->model(), facade->shortcutStore());

@@ -3,6 +3,7 @@
 #include "app/PDFApplication.h"
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
+#include "platform/LaunchTrace.h"
 #include "platform/pdf/PdfEngine.h"
 
 #include <QApplication>
@@ -40,8 +41,10 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    LaunchTrace::mark("main");
     Q_INIT_RESOURCE(app);
     QApplication application(argc, argv);
+    LaunchTrace::mark("application");
     // The application name is the X11 window class, which the desktop entry's
     // StartupWMClass names; Wayland's app id is the desktop file name. Both
     // are the application id, the name of the desktop entry.
@@ -89,6 +92,7 @@ int main(int argc, char* argv[]) {
         if (delegate.readers().empty() && !delegate.settingsWindow())
             delegate.applicationOpenUntitledFile();
 
+        LaunchTrace::mark("event-loop");
         status = application.exec();
     } // every window and facade goes here, at once: views hand their renders to the engine
 

@@ -87,6 +87,9 @@ void TstPdfLayers::toggleChangesPixelsAndText() {
     QVERIFY(document->page(0)->text().contains(QLatin1String("NOTEWORD")));
     const quint64 before = document->contentRevision();
 
+    // A list recorded ahead of time for the first view is of the old state:
+    // the toggle must drop it, or the next recording would draw hidden notes.
+    document->prefetchDisplayList(0);
     QVERIFY(document->setLayerSelected(1, false));
     QVERIFY(document->contentRevision() > before);
     QVERIFY(!document->layers().entries[1].selected);

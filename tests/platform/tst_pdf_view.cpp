@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/FindIndicator.h"
 #include "platform/view/PdfThumbnailView.h"
+#include "platform/view/RenderScheduler.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/TileCache.h"
 
@@ -111,6 +112,7 @@ private slots:
     void twentyThousandPages();
     void tilesOfPagesLeftBehindAreFreed();
     void thumbnailsRenderAndNavigate();
+    void thumbnailsWaitForTheView();
 
 private:
     std::shared_ptr<PdfDocument> load(const QString& name, const QList<PdfFixtures::PageSpec>& pages);
@@ -641,6 +643,31 @@ void TstPdfView::thumbnailsRenderAndNavigate() {
     dark.setColor(QPalette::Base, QColor(20, 20, 20));
     thumbnails.setPalette(dark);
     QCOMPARE(thumbnails.backgroundColor(), QColor(20, 20, 20));
+}
+
+// A thumbnail replays a whole page; on a dense sheet that costs as much as the
+// view's share of the first screen, so it must not take a render thread while
+// the view still waits for its tiles, even when the strip asks first.
+void TstPdfView::thumbnailsWaitForTheView() {
+    auto view = std::make_unique<PdfView>();
+    view->resize(640, 480);
+    PdfThumbnailView thumbnails;
+    thumbnails.resize(170, 500);
+    thumbnails.setPdfView(view.get());
+    thumbnails.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&thumbnails));
+    QList<RenderScheduler::Client> deliveries;
+    connect(view->renderScheduler(), &RenderScheduler::tileReady, this,
+            [&](RenderScheduler::Client client, const TileKey&, const QImage&) { deliveries.append(client); });
+    // The strip learns of the document before the view is even shown.
+    view->setDocument(loadMany(3));
+    QTest::qWait(50);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(thumbnails.hasThumbnail(0) && view->lastPaintWasSharp(), 10000);
+    const qsizetype firstThumbnail = deliveries.indexOf(RenderScheduler::ThumbnailClient);
+    QVERIFY(firstThumbnail > 0);
+    QCOMPARE(deliveries.lastIndexOf(RenderScheduler::ViewClient), firstThumbnail - 1);
 }
 
 QTEST_MAIN(TstPdfView)

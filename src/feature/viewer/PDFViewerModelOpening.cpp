@@ -10,6 +10,7 @@
 #include "feature/viewer/PDFViewerModel.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
+#include "platform/LaunchTrace.h"
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
 #include "platform/pdf/PdfDocument.h"
@@ -47,6 +48,7 @@ void PDFViewerModel::reportFailure(const QString& message) {
 }
 
 void PDFViewerModel::open(const QUrl& location) {
+    LaunchTrace::mark("open", location.fileName());
     const QUrl url = FileAccess::standardized(location);
     if (!FileAccess::isFileLocation(url) ||
         FileAccess::pathExtension(url).compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
@@ -74,10 +76,21 @@ void PDFViewerModel::open(const QUrl& location) {
     m_openTask = task;
     m_openingURL = url;
     QPointer<PDFViewerModel> self(this);
+    // The page the window will show is recorded right after preparation, on
+    // the gate, while this thread is still building the window; the view's
+    // first render takes the list instead of recording the page itself.
+    const int firstPage = int(std::clamp<qint64>(readingPositions().pageIndex(url).value_or(0), 0,
+                                                 kPDFMaximumPageCount - 1));
+    auto forPrefetch = std::make_shared<std::shared_ptr<PdfDocument>>();
     const PdfEngine* engine = m_services.engine;
     PDFSerialWorkGate(*engine).run<PDFOpenOutcome>(
         task,
-        [engine, url](const std::atomic_bool& cancelled) { return preparePDFDocument(*engine, url, cancelled); },
+        [engine, url, forPrefetch](const std::atomic_bool& cancelled) {
+            PDFOpenOutcome outcome = preparePDFDocument(*engine, url, cancelled);
+            if (outcome.succeeded())
+                *forPrefetch = outcome.prepared->document;
+            return outcome;
+        },
         [self, fileAccess, url, didStartSecurityScope, generation, task](PDFOpenOutcome outcome) {
             if (!self) {
                 // The model is gone; the access this request started is still ours to end.
@@ -87,6 +100,18 @@ void PDFViewerModel::open(const QUrl& location) {
             }
             self->completeOpen(outcome, url, didStartSecurityScope, generation, task);
         });
+    PDFSerialWorkGate(*engine).run<bool>(
+        task,
+        [forPrefetch, firstPage](const std::atomic_bool& cancelled) {
+            const std::shared_ptr<PdfDocument> document = std::exchange(*forPrefetch, nullptr);
+            if (document && !cancelled) {
+                LaunchTrace::mark("prefetch-begin", QString::number(firstPage));
+                document->prefetchDisplayList(std::min(firstPage, document->pageCount() - 1));
+                LaunchTrace::mark("prefetch-end");
+            }
+            return true;
+        },
+        [](bool) {});
 }
 
 void PDFViewerModel::openRecentDocument(const RecentPDFDocument& entry) {
@@ -150,6 +175,7 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
         setPdfView(makePDFView().release());
         observePageChanges();
     }
+    LaunchTrace::mark("document-installed", QString::number(prepared.pageCount));
     m_pdfView->setDocument(prepared.document);
     setPageCount(prepared.pageCount);
     m_originalPageRotations.clear();

@@ -12,6 +12,7 @@
 using namespace mupdf_glue;
 
 PdfDocumentPrivate::~PdfDocumentPrivate() {
+    prefetched.reset(); // before the document it was recorded from
     if (doc)
         closeDocument(core->context(), doc);
 }
@@ -136,20 +137,34 @@ int PdfDocument::indexForPage(const PdfPage* page) const {
 }
 
 PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) const {
+    if (!page(pageIndex) || (cookie && cookie->isCancelled()))
+        return {};
+    std::lock_guard guard(m_d->lock);
+    if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
+        return PdfDisplayList(std::move(m_d->prefetched));
+    return PdfDisplayList(recordLocked(pageIndex, cookie));
+}
+
+void PdfDocument::prefetchDisplayList(int pageIndex) const {
+    if (!page(pageIndex))
+        return;
+    std::lock_guard guard(m_d->lock);
+    if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
+        return;
+    m_d->prefetched = recordLocked(pageIndex, nullptr);
+}
+
+std::shared_ptr<PdfDisplayListPrivate> PdfDocument::recordLocked(int pageIndex, PdfCookie* cookie) const {
     const PdfPage* p = page(pageIndex);
     fz_context* ctx = m_d->core->context();
-    if (!p || !ctx || (cookie && cookie->isCancelled()))
+    if (!p || !ctx)
         return {};
     const QRectF media = p->boundsForBox(PdfDisplayBox::Media);
     const fz_rect bounds =
         fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
-    fz_display_list* list = nullptr;
     long long listBytes = 0;
-    {
-        std::lock_guard guard(m_d->lock);
-        list = recordPage(ctx, m_d->doc, pageIndex, bounds, cookie ? &cookie->d()->cookie : nullptr,
-                          &listBytes);
-    }
+    fz_display_list* list = recordPage(ctx, m_d->doc, pageIndex, bounds,
+                                       cookie ? &cookie->d()->cookie : nullptr, &listBytes);
     if (!list)
         return {};
     auto d = std::make_shared<PdfDisplayListPrivate>();
@@ -162,5 +177,5 @@ PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) c
     // What the recording itself allocated (see recordPage); fonts and images
     // live in the engine's shared, separately bounded store.
     d->bytes = qint64(std::max(0LL, listBytes));
-    return PdfDisplayList(std::move(d));
+    return d;
 }

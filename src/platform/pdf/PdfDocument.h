@@ -19,6 +19,7 @@ class PdfDocument;
 class PdfEngine;
 class WorkerThreads;
 struct PdfDocumentPrivate;
+struct PdfDisplayListPrivate;
 
 struct PdfLoadResult {
     std::shared_ptr<PdfDocument> document; // null on failure
@@ -90,6 +91,12 @@ public:
     // list when the index is out of range, on an engine error or when
     // cancelled through `cookie`.
     PdfDisplayList buildDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
+    // Records page `pageIndex`'s display list now and keeps it for the first
+    // buildDisplayList of that page, which waits for it instead of recording
+    // the page a second time. For the page a window is about to show: the
+    // serial gate records it while the window is still being built. One list
+    // is kept at most; a later prefetch replaces it.
+    void prefetchDisplayList(int pageIndex) const;
 
     // The worker groups of the engine that loaded the document (see
     // PdfEngine): its render threads (shared by every view), its chores
@@ -135,6 +142,8 @@ private:
     // Reads the layer list into m_d (at load, and after every change).
     void readLayers();
     void layersChanged();
+    // Records page `pageIndex` with the document's lock held; null on failure.
+    std::shared_ptr<PdfDisplayListPrivate> recordLocked(int pageIndex, PdfCookie* cookie) const;
     // Applies (index, shown) changes to the layer state in order; true when
     // the list's selection changed.
     bool changeLayers(const std::vector<std::pair<int, bool>>& changes);

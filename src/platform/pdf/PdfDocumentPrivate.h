@@ -19,6 +19,10 @@ struct PdfDocumentPrivate {
     // The text layout of the most recently parsed page, so several selections
     // on one page (search hits) parse it once. Guarded by `lock`.
     std::shared_ptr<const PdfTextLayout> lastLayout;
+    // A display list recorded ahead of its first use (prefetchDisplayList),
+    // handed to the first buildDisplayList of its page. Guarded by `lock`;
+    // dropped when the layer state changes.
+    std::shared_ptr<struct PdfDisplayListPrivate> prefetched;
 
     // The layer list as last read, and as the file's default configuration
     // gives it. Written under `lock`, read under `layersMutex` alone (so the

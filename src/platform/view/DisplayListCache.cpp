@@ -3,6 +3,7 @@
 #include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/LaunchTrace.h"
 
 #include <algorithm>
 
@@ -72,7 +73,9 @@ PdfDisplayList DisplayListCache::acquire(quint64 generation, int page, bool* fai
     const std::shared_ptr<PdfDocument> document = m_document;
     lock.unlock();
 
+    LaunchTrace::mark("list-begin", QString::number(page));
     PdfDisplayList list = document->buildDisplayList(page, cookie.get());
+    LaunchTrace::mark("list-end", QStringLiteral("%1 %2 bytes").arg(page).arg(list.byteSize()));
 
     std::vector<PdfDisplayList> dropped;
     lock.lock();

@@ -2,6 +2,7 @@
 // the tile cache (sharp tiles, else the best stand-in); what is missing is
 // asked of the render scheduler, most urgent first.
 
+#include "platform/LaunchTrace.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
@@ -92,6 +93,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
     const int lineKey = TileKey::lineWidthKeyFor(m_minimumLineWidth);
 
     QSet<TileKey> visible;
+    QSize firstPageDevice; // for the launch trace
     bool allSharp = true;
     bool hadContent = false;
     for (int i = first; i <= last && i >= 0; ++i) {
@@ -99,6 +101,8 @@ void PdfView::paintEvent(QPaintEvent* event) {
         const PageGeometry g = pageGeometry(m_layout, page, m_pageBoxes[i], i, m_scale, m_clipOrigin, dpr);
         if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
             continue;
+        if (firstPageDevice.isEmpty())
+            firstPageDevice = g.deviceSize;
         p.save();
         PaperFrame::drawShadow(p, g.paper, m_backgroundColor);
         const QRectF paperOnScreen = g.paper.intersected(QRectF(event->rect()));
@@ -196,6 +200,13 @@ void PdfView::paintEvent(QPaintEvent* event) {
         if (!hit.isNull())
             FindIndicator::paint(p, hit, m_findIndicator->progress());
     }
+    if (LaunchTrace::enabled())
+        LaunchTrace::mark("paint", QStringLiteral("sharp %1 content %2 tiles %3 first-page %4x%5")
+                                       .arg(allSharp)
+                                       .arg(hadContent)
+                                       .arg(m_lastSharpTiles)
+                                       .arg(firstPageDevice.width())
+                                       .arg(firstPageDevice.height()));
     m_tileCache->setVisible(std::move(visible));
     m_lastPaintSharp = allSharp;
     m_lastPaintHadContent = hadContent;

@@ -1,5 +1,6 @@
 #include "platform/view/RenderScheduler.h"
 
+#include "platform/LaunchTrace.h"
 #include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDisplayList.h"
@@ -42,29 +43,90 @@ struct RenderShared {
     std::vector<Job> pending;          // sorted by priority, soonest first
     std::list<std::shared_ptr<PdfCookie>> running;
     int queuedTasks = 0;               // submitted, not yet started
+    // Thumbnails wait for the drawing view: until it has said what it wants
+    // for the current document and while any of its jobs is queued or running.
+    // A thumbnail replays the whole page, which on a dense sheet costs as much
+    // as the view's share of the first screen.
+    bool viewAsked = false;
+    int viewRunning = 0;
     RenderScheduler* receiver = nullptr;
     DisplayListCache lists;
 
-    // One task: the most urgent job at the time it starts. One job per task
-    // lets the engine's threads take turns between the views that share them.
+    // One task: the most urgent job that may start when it starts (none: the
+    // task ends, and the held-back thumbnails get tasks again once the view's
+    // last job has ended). One job per task lets the engine's threads take
+    // turns between the views that share them.
     static void runOne(const std::shared_ptr<RenderShared>& self, WorkerThreads* workers) {
         Job job;
         std::list<std::shared_ptr<PdfCookie>>::iterator mark;
         {
             std::lock_guard lock(self->mutex);
             --self->queuedTasks;
-            if (self->pending.empty() || !self->receiver)
+            const auto next = self->receiver ? self->nextJob() : self->pending.end();
+            if (next == self->pending.end())
                 return;
-            job = std::move(self->pending.front());
-            self->pending.erase(self->pending.begin());
+            job = std::move(*next);
+            self->pending.erase(next);
             mark = self->running.insert(self->running.end(), job.cookie);
+            if (job.client == RenderScheduler::ViewClient)
+                ++self->viewRunning;
         }
         RenderScheduler::Result result = run(*self, job, workers);
+        bool thumbnailsMayStart = false;
         {
             std::lock_guard lock(self->mutex);
             self->running.erase(mark);
+            if (job.client == RenderScheduler::ViewClient) {
+                --self->viewRunning;
+                thumbnailsMayStart = !self->viewBusy() && !self->pending.empty();
+            }
         }
         self->post(std::move(result));
+        if (thumbnailsMayStart)
+            submitTasks(self, workers);
+    }
+
+    // Queues one task for every pending job that has none. Any thread.
+    static void submitTasks(const std::shared_ptr<RenderShared>& self, WorkerThreads* workers) {
+        int toStart = 0;
+        {
+            std::lock_guard lock(self->mutex);
+            if (!self->receiver)
+                return;
+            toStart = std::max(0, int(self->pending.size()) - self->queuedTasks);
+            self->queuedTasks += toStart;
+        }
+        const std::weak_ptr<RenderShared> weak = self;
+        for (int i = 0; i < toStart; ++i) {
+            const bool queued = workers->submit([self, workers] { runOne(self, workers); },
+                                                [weak] {
+                                                    if (const auto s = weak.lock())
+                                                        s->cancelAll();
+                                                });
+            if (!queued) {
+                // The engine has shut down: nothing more will render.
+                std::lock_guard lock(self->mutex);
+                self->queuedTasks -= toStart - i;
+                self->pending.clear();
+                break;
+            }
+        }
+    }
+
+    // The drawing view has not yet asked for the current document, or has
+    // work queued or running. Under `mutex`.
+    bool viewBusy() const {
+        return !viewAsked || viewRunning > 0 || std::any_of(pending.begin(), pending.end(), [](const Job& j) {
+                   return j.client == RenderScheduler::ViewClient;
+               });
+    }
+
+    // The most urgent job that may start now; pending.end() if none. Under `mutex`.
+    std::vector<Job>::iterator nextJob() {
+        const bool busy = viewBusy();
+        return std::find_if(pending.begin(), pending.end(), [&](const Job& j) {
+            return j.client == RenderScheduler::ViewClient || !busy;
+        });
     }
 
     static RenderScheduler::Result run(RenderShared& shared, const Job& job, WorkerThreads* workers) {
@@ -80,6 +142,18 @@ struct RenderShared {
         if (const std::function<void()> hook = workers->testHook())
             hook();
         const TileKey& key = job.request.key;
+        const bool tracing = LaunchTrace::enabled();
+        const QString what = tracing ? QStringLiteral("client %1 page %2 %3 %4x%5+%6+%7 scale %8")
+                                           .arg(int(job.client))
+                                           .arg(key.page)
+                                           .arg(key.isPreview() ? QStringLiteral("preview") : QStringLiteral("tile"))
+                                           .arg(key.rect.width())
+                                           .arg(key.rect.height())
+                                           .arg(key.rect.x())
+                                           .arg(key.rect.y())
+                                           .arg(job.request.deviceScale)
+                                     : QString();
+        LaunchTrace::mark("render-begin", what);
         if (key.isPreview() || key.rect.isEmpty()) {
             result.image = renderPage(list, job.request.box, job.request.deviceScale, key.rotation,
                                       job.cookie.get(), job.request.minimumLineWidth);
@@ -88,6 +162,7 @@ struct RenderShared {
                                       job.cookie.get(), job.request.minimumLineWidth);
         }
         result.failed = result.image.isNull() && !job.cookie->isCancelled();
+        LaunchTrace::mark("render-end", what);
         return result;
     }
 
@@ -152,6 +227,10 @@ void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
     m_failedPages.clear();
     m_document = std::move(document);
     m_workers = m_document ? m_document->renderWorkers() : nullptr;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->viewAsked = false;
+    }
     m_shared->lists.reset(m_document, m_generation);
 }
 
@@ -185,6 +264,8 @@ void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& reque
     auto& inFlight = m_inFlight[client];
     {
         std::lock_guard lock(m_shared->mutex);
+        if (client == ViewClient)
+            m_shared->viewAsked = true;
         auto& pending = m_shared->pending;
         pending.erase(std::remove_if(pending.begin(), pending.end(),
                                      [&](const Job& j) {
@@ -223,31 +304,8 @@ void RenderScheduler::setNearPages(Client client, int first, int last) {
 }
 
 void RenderScheduler::startWorkers() {
-    if (!m_workers)
-        return;
-    int toStart = 0;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        toStart = std::max(0, int(m_shared->pending.size()) - m_shared->queuedTasks);
-        m_shared->queuedTasks += toStart;
-    }
-    const std::shared_ptr<RenderShared> shared = m_shared;
-    WorkerThreads* workers = m_workers.get();
-    const std::weak_ptr<RenderShared> weak = shared;
-    for (int i = 0; i < toStart; ++i) {
-        const bool queued = m_workers->submit([shared, workers] { RenderShared::runOne(shared, workers); },
-                                              [weak] {
-                                                  if (const auto s = weak.lock())
-                                                      s->cancelAll();
-                                              });
-        if (!queued) {
-            // The engine has shut down: nothing more will render.
-            std::lock_guard lock(m_shared->mutex);
-            m_shared->queuedTasks -= toStart - i;
-            m_shared->pending.clear();
-            break;
-        }
-    }
+    if (m_workers)
+        RenderShared::submitTasks(m_shared, m_workers.get());
 }
 
 void RenderScheduler::deliver(const Result& result) {
