@@ -118,7 +118,11 @@ private slots:
         QVERIFY2(timer.elapsed() < 1000, "a write waited for the file");
         QCOMPARE(suite->data(QStringLiteral("k")), std::optional<QByteArray>("19"));
         QCOMPARE(suite->data(QStringLiteral("old")), std::nullopt);
-        QCOMPARE(other->data(QStringLiteral("old")), std::optional<QByteArray>("1"));
+        // What the other instance reads meanwhile is not checked: the lock is
+        // held by a thread of this same process, and whether QSettings' own
+        // lock attempt waits for it then (rather than treating it as stale) is
+        // up to Qt; it sometimes does not. What this store promises is above
+        // and below: the caller never waits, and the file gets every change.
         {
             std::lock_guard guard(mutex);
             release = true;
