@@ -13,12 +13,32 @@
 #include "platform/LaunchTrace.h"
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
+#include "platform/WorkerThreads.h"
+#include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
 
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+
+namespace {
+
+// Records `page` of a just-prepared document on one of the engine's render
+// threads. Thread: the serial gate. The cookie stops the recording when the
+// engine shuts down.
+void prefetchFirstPage(const PdfEngine& engine, const std::shared_ptr<PdfDocument>& document, int page) {
+    auto cookie = std::make_shared<PdfCookie>();
+    engine.renderWork().submit(
+        [document, page, cookie] {
+            LaunchTrace::mark("prefetch-begin", QString::number(page));
+            document->prefetchDisplayList(std::min(page, document->pageCount() - 1), cookie.get());
+            LaunchTrace::mark("prefetch-end");
+        },
+        [cookie] { cookie->cancel(); });
+}
+
+} // namespace
 
 void PDFViewerModel::choosePDF() {
     QUrl chosen;
@@ -76,19 +96,20 @@ void PDFViewerModel::open(const QUrl& location) {
     m_openTask = task;
     m_openingURL = url;
     QPointer<PDFViewerModel> self(this);
-    // The page the window will show is recorded right after preparation, on
-    // the gate, while this thread is still building the window; the view's
-    // first render takes the list instead of recording the page itself.
+    // The page the window will show is recorded right after preparation, on a
+    // render thread (idle then), while this thread is still building the
+    // window; the view's first render takes the list instead of recording the
+    // page itself. Not on the gate: a search or the next open must not wait
+    // behind a page that takes long to record.
     const int firstPage = int(std::clamp<qint64>(readingPositions().pageIndex(url).value_or(0), 0,
                                                  kPDFMaximumPageCount - 1));
-    auto forPrefetch = std::make_shared<std::shared_ptr<PdfDocument>>();
     const PdfEngine* engine = m_services.engine;
     PDFSerialWorkGate(*engine).run<PDFOpenOutcome>(
         task,
-        [engine, url, forPrefetch](const std::atomic_bool& cancelled) {
+        [engine, url, firstPage](const std::atomic_bool& cancelled) {
             PDFOpenOutcome outcome = preparePDFDocument(*engine, url, cancelled);
-            if (outcome.succeeded())
-                *forPrefetch = outcome.prepared->document;
+            if (outcome.succeeded() && !cancelled)
+                prefetchFirstPage(*engine, outcome.prepared->document, firstPage);
             return outcome;
         },
         [self, fileAccess, url, didStartSecurityScope, generation, task](PDFOpenOutcome outcome) {
@@ -100,18 +121,6 @@ void PDFViewerModel::open(const QUrl& location) {
             }
             self->completeOpen(outcome, url, didStartSecurityScope, generation, task);
         });
-    PDFSerialWorkGate(*engine).run<bool>(
-        task,
-        [forPrefetch, firstPage](const std::atomic_bool& cancelled) {
-            const std::shared_ptr<PdfDocument> document = std::exchange(*forPrefetch, nullptr);
-            if (document && !cancelled) {
-                LaunchTrace::mark("prefetch-begin", QString::number(firstPage));
-                document->prefetchDisplayList(std::min(firstPage, document->pageCount() - 1));
-                LaunchTrace::mark("prefetch-end");
-            }
-            return true;
-        },
-        [](bool) {});
 }
 
 void PDFViewerModel::openRecentDocument(const RecentPDFDocument& entry) {

@@ -145,13 +145,13 @@ PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) c
     return PdfDisplayList(recordLocked(pageIndex, cookie));
 }
 
-void PdfDocument::prefetchDisplayList(int pageIndex) const {
-    if (!page(pageIndex))
+void PdfDocument::prefetchDisplayList(int pageIndex, PdfCookie* cookie) const {
+    if (!page(pageIndex) || (cookie && cookie->isCancelled()))
         return;
     std::lock_guard guard(m_d->lock);
     if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
         return;
-    m_d->prefetched = recordLocked(pageIndex, nullptr);
+    m_d->prefetched = recordLocked(pageIndex, cookie);
 }
 
 std::shared_ptr<PdfDisplayListPrivate> PdfDocument::recordLocked(int pageIndex, PdfCookie* cookie) const {

@@ -94,9 +94,10 @@ public:
     // Records page `pageIndex`'s display list now and keeps it for the first
     // buildDisplayList of that page, which waits for it instead of recording
     // the page a second time. For the page a window is about to show: the
-    // serial gate records it while the window is still being built. One list
-    // is kept at most; a later prefetch replaces it.
-    void prefetchDisplayList(int pageIndex) const;
+    // render threads record it while the window is still being built. One
+    // list is kept at most; a later prefetch replaces it. Cancelled through
+    // `cookie`, nothing is kept.
+    void prefetchDisplayList(int pageIndex, PdfCookie* cookie = nullptr) const;
 
     // The worker groups of the engine that loaded the document (see
     // PdfEngine): its render threads (shared by every view), its chores
