@@ -1,11 +1,11 @@
 #include "feature/ui/PDFEmptyState.h"
 
+#include "feature/ui/PDFKeyboardFocusButton.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFViewerStyle.h"
 #include "feature/ui/SymbolIcons.h"
 
 #include <QLabel>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -19,9 +19,9 @@ constexpr qreal kFrameRadius = 16;
 constexpr qreal kFrameLineWidth = 2;
 
 // The filled, accent-coloured push button of the empty state.
-class ProminentButton : public QAbstractButton {
+class ProminentButton : public PDFKeyboardFocusButton {
 public:
-    explicit ProminentButton(const QString& text, QWidget* parent = nullptr) : QAbstractButton(parent) {
+    explicit ProminentButton(const QString& text, QWidget* parent = nullptr) : PDFKeyboardFocusButton(parent) {
         setText(text);
         setAccessibleName(text);
         setFont(pdfBodyFont(QFont::Medium));
@@ -49,23 +49,12 @@ protected:
         painter.drawText(rect(), Qt::AlignCenter, text());
         // Reached by Tab: a ring inside the filled face (white, so it shows
         // on the accent colour) says where the keyboard is.
-        if (hasFocus() && m_showsFocusRing) {
+        if (showsFocusRing()) {
             QPainterPath ring;
             ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 5, 5);
             painter.strokePath(ring, QPen(QColor(255, 255, 255, 230), 1.5));
         }
     }
-    void focusInEvent(QFocusEvent* event) override {
-        m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        m_showsFocusRing = false;
-        QAbstractButton::focusOutEvent(event);
-    }
-
-private:
-    bool m_showsFocusRing = false;
 };
 
 } // namespace

@@ -2,15 +2,14 @@
 
 #include "feature/help/PDFHelpPalette.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
+#include "feature/ui/PDFKeyboardFocusButton.h"
 #include "feature/ui/PDFPalette.h"
 #include "feature/ui/PDFShortcutText.h"
 #include "feature/ui/PDFViewerStyle.h"
 #include "feature/ui/SymbolIcons.h"
 #include "feature/viewer/PDFViewerModel.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -22,9 +21,9 @@ constexpr int kSymbolSize = 12;
 
 // "帮助" after a question-mark symbol in the accent colour on a faint accent
 // capsule (radius 6, 22 high, 8 padding).
-class HelpButton : public QAbstractButton {
+class HelpButton : public PDFKeyboardFocusButton {
 public:
-    explicit HelpButton(QWidget* parent = nullptr) : QAbstractButton(parent) {
+    explicit HelpButton(QWidget* parent = nullptr) : PDFKeyboardFocusButton(parent) {
         setText(QStringLiteral("帮助"));
         setAccessibleName(QStringLiteral("帮助"));
         setFont(pdfCaptionFont(QFont::DemiBold));
@@ -54,23 +53,12 @@ protected:
                          Qt::AlignLeft | Qt::AlignVCenter, text());
         // Reached by Tab: the capsule's outline in the accent colour, as the
         // toolbar buttons draw theirs.
-        if (hasFocus() && m_showsFocusRing) {
+        if (showsFocusRing()) {
             QPainterPath ring;
             ring.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
             painter.strokePath(ring, QPen(accent, 1.5));
         }
     }
-    void focusInEvent(QFocusEvent* event) override {
-        m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        m_showsFocusRing = false;
-        QAbstractButton::focusOutEvent(event);
-    }
-
-private:
-    bool m_showsFocusRing = false;
 };
 
 } // namespace

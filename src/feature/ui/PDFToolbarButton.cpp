@@ -6,7 +6,6 @@
 
 #include <QEnterEvent>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +26,7 @@ PDFToolbarButton::PDFToolbarButton(const QString& title, const std::optional<QSt
                                    const std::optional<QString>& label, const QString& helpText,
                                    const QString& identifier, bool isProminent, std::function<void()> action,
                                    QWidget* parent)
-    : QAbstractButton(parent), m_title(title), m_systemImage(systemImage), m_label(label),
+    : PDFKeyboardFocusButton(parent), m_title(title), m_systemImage(systemImage), m_label(label),
       m_helpText(helpText), m_identifier(identifier), m_isProminent(isProminent),
       m_action(std::move(action)) {
     setObjectName(identifier);
@@ -135,7 +134,7 @@ void PDFToolbarButton::paintEvent(QPaintEvent*) {
         p.setPen(foreground);
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, *m_label);
     }
-    if (hasFocus() && m_showsFocusRing) {
+    if (showsFocusRing()) {
         p.setOpacity(1);
         QPen ring(pdfAccent(palette()), 1.5);
         p.strokePath(shape, ring);
@@ -165,16 +164,6 @@ void PDFToolbarButton::changeEvent(QEvent* event) {
         break;
     }
     QAbstractButton::changeEvent(event);
-}
-
-void PDFToolbarButton::focusInEvent(QFocusEvent* event) {
-    m_showsFocusRing = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void PDFToolbarButton::focusOutEvent(QFocusEvent* event) {
-    m_showsFocusRing = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 void PDFToolbarButton::setHovered(bool hovered) {

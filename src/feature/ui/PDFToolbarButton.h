@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "feature/ui/PDFKeyboardFocusButton.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QString>
@@ -15,7 +16,7 @@
 // inside a disabled parent is dimmed to 38 % and does not react.
 //
 // Thread: main thread. The action runs on click, after clicked() is emitted.
-class PDFToolbarButton : public QAbstractButton {
+class PDFToolbarButton : public PDFKeyboardFocusButton {
     Q_OBJECT
 public:
     PDFToolbarButton(const QString& title, const std::optional<QString>& systemImage,
@@ -53,8 +54,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovered(bool hovered);
@@ -67,6 +66,4 @@ private:
     bool m_isProminent = false;
     std::function<void()> m_action;
     bool m_isHovered = false;
-    // A focus ring only when the focus arrived from the keyboard.
-    bool m_showsFocusRing = false;
 };
