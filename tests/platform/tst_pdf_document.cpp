@@ -34,6 +34,7 @@ private slots:
     void lockedVersusOpenEncryption();
     void rotationStartsFromFileAndNormalises();
     void twentyThousandPagesLoadFast();
+    void deferredPageTableStartsFromTheFirstPage();
     void paddedFileKeepsItsPages();
     void textHasUtf16Indices();
     void supplementaryCharactersTakeTwoUnits();
@@ -174,6 +175,69 @@ void TestPdfDocument::twentyThousandPagesLoadFast() {
     QVERIFY2(ms < 1000, qPrintable(QStringLiteral("loading took %1 ms of CPU").arg(ms)));
     qDebug("20,000 pages loaded in %lld ms of CPU", ms);
     QCOMPARE(loaded.document->page(19999)->text(), QStringLiteral("Page\n"));
+}
+
+// A large document can be shown before every page's box is read: pages start
+// as copies of the first, while what is drawn and its text geometry already
+// come from the file; adopting the table corrects the pages and leaves a page
+// the user has turned as it is.
+void TestPdfDocument::deferredPageTableStartsFromTheFirstPage() {
+    const auto shape = [](int i) {
+        if (i == 700)
+            return PageShape{kA0Landscape, 90};
+        if (i == 900)
+            return PageShape{kLetter, 0};
+        return PageShape{kA4, 270};
+    };
+    QVERIFY(writeManyPages(path("mixed.pdf"), 1200, shape));
+    const PdfLoadResult reference = PdfDocument::load(m_engine, path("mixed.pdf"));
+    const PdfLoadResult deferred = PdfDocument::load(m_engine, path("mixed.pdf"), PdfPageTable::Deferred);
+    QVERIFY(reference.ok() && deferred.ok());
+    const PdfDocument& truth = *reference.document;
+    PdfDocument& document = *deferred.document;
+    QVERIFY(truth.pageTableComplete());
+    QVERIFY(!document.pageTableComplete());
+    QCOMPARE(document.pageCount(), 1200);
+    PdfPage* sheet = document.page(700);
+    PdfPage* letter = document.page(900);
+    QCOMPARE(sheet->boundsForBox(PdfDisplayBox::Crop).size(), QSizeF(595, 842));
+    QCOMPARE(sheet->rotation(), 270);
+
+    // Drawing and text already use the file's own boxes.
+    const QRectF sheetCrop = truth.page(700)->boundsForBox(PdfDisplayBox::Crop);
+    QCOMPARE(sheetCrop.size(), kA0Landscape);
+    QCOMPARE(document.buildDisplayList(700).cropBox(), sheetCrop);
+    const std::optional<PdfTextRange> found = sheet->rangeOfString(QStringLiteral("Page"), false, {0, 4});
+    QVERIFY(found);
+    QCOMPARE(sheet->selectionForRange(*found).rects(),
+             truth.page(700)->selectionForRange(*found).rects());
+
+    letter->setRotation(180); // turned by the user before the table comes
+    const quint64 turns = document.rotationRevision();
+    const std::vector<PdfPageFileValues> table = document.readPageTable();
+    QCOMPARE(int(table.size()), 1200);
+    QVERIFY(document.adoptPageTable(table));
+    QVERIFY(document.pageTableComplete());
+    QVERIFY(document.readPageTable().empty());
+    QVERIFY(!document.adoptPageTable(table));
+    QVERIFY(document.rotationRevision() > turns);
+    for (int i : {0, 1, 700, 900, 1199}) {
+        QCOMPARE(document.page(i)->boundsForBox(PdfDisplayBox::Crop),
+                 truth.page(i)->boundsForBox(PdfDisplayBox::Crop));
+        QCOMPARE(document.page(i)->boundsForBox(PdfDisplayBox::Media),
+                 truth.page(i)->boundsForBox(PdfDisplayBox::Media));
+        QCOMPARE(document.page(i)->fileRotation(), truth.page(i)->rotation());
+    }
+    QCOMPARE(sheet->rotation(), 90);
+    QCOMPARE(letter->rotation(), 180);
+    QCOMPARE(letter->fileRotation(), 0);
+
+    // A smaller document is read whole at load either way.
+    QVERIFY(writeManyPages(path("small.pdf"), kDeferredPageTableMinimum - 1, shape));
+    const PdfLoadResult small = PdfDocument::load(m_engine, path("small.pdf"), PdfPageTable::Deferred);
+    QVERIFY(small.ok());
+    QVERIFY(small.document->pageTableComplete());
+    QCOMPARE(small.document->page(700)->boundsForBox(PdfDisplayBox::Crop).size(), kA0Landscape);
 }
 
 // Size-limit fixtures pad a real document to an exact byte count; the

@@ -110,6 +110,7 @@ private slots:
     void keyboardNavigation_data();
     void keyboardNavigation();
     void twentyThousandPages();
+    void pageTableArrivesWithoutMovingTheReader();
     void tilesOfPagesLeftBehindAreFreed();
     void thumbnailsRenderAndNavigate();
     void thumbnailsWaitForTheView();
@@ -599,6 +600,44 @@ void TstPdfView::twentyThousandPages() {
     QCOMPARE(view->currentPage(), document->page(12345));
     QVERIFY(view->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+}
+
+// A large document is shown before its page table is read: the view lays the
+// pages out as copies of the first, reads the table once the screen is sharp
+// (or after a second when nothing is painted) and lays them out again with
+// their own sizes, keeping the reader where they were.
+void TstPdfView::pageTableArrivesWithoutMovingTheReader() {
+    const QString path = m_dir.filePath(QStringLiteral("mixed-sizes.pdf"));
+    QVERIFY(PdfFixtures::writeManyPages(path, 1200, [](int i) {
+        return PdfFixtures::PageShape{i >= 100 && i < 200 ? PdfFixtures::kA0Landscape : PdfFixtures::kA4, 0};
+    }));
+    const auto document = PdfDocument::load(m_engine, path, PdfPageTable::Deferred).document;
+    QVERIFY(document && !document->pageTableComplete());
+    auto view = shownView();
+    view->setDocument(document);
+    view->setScaleFactor(0.5);
+    view->goToPage(document->page(600));
+    const QRectF before = view->convertRectFromPage(QRectF(0, 0, 10, 10), document->page(600));
+    QCOMPARE(view->layout().pageRect(150).size(), view->layout().pageRect(0).size());
+
+    QTRY_VERIFY_WITH_TIMEOUT(document->pageTableComplete(), 10000);
+    QTRY_COMPARE(view->layout().pageRect(150).size(), PdfFixtures::kA0Landscape * 0.5);
+    QCOMPARE(view->currentPage(), document->page(600));
+    const QRectF after = view->convertRectFromPage(QRectF(0, 0, 10, 10), document->page(600));
+    QVERIFY2(std::abs(after.top() - before.top()) < 1.0 && std::abs(after.left() - before.left()) < 1.0,
+             qPrintable(QStringLiteral("page 600 moved from %1,%2 to %3,%4")
+                            .arg(before.left()).arg(before.top()).arg(after.left()).arg(after.top())));
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+
+    // A view that is never painted still gets the table.
+    const auto unseen = PdfDocument::load(m_engine, path, PdfPageTable::Deferred).document;
+    PdfView hidden;
+    hidden.resize(640, 480);
+    hidden.setDocument(unseen);
+    QTRY_VERIFY_WITH_TIMEOUT(unseen->pageTableComplete(), 5000);
+    QTRY_COMPARE(hidden.layout().pageRect(150).width(), hidden.layout().pageRect(0).width() *
+                                                             PdfFixtures::kA0Landscape.width() /
+                                                             PdfFixtures::kA4.width());
 }
 
 // Moving far through a long document keeps tiles only near the view, so the

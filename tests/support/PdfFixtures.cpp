@@ -74,6 +74,10 @@ bool writeTextPages(const QString& path, int count, QSizeF size,
 }
 
 bool writeManyPages(const QString& path, int count, QSizeF size, int rotate) {
+    return writeManyPages(path, count, [&](int) { return PageShape{size, rotate}; });
+}
+
+bool writeManyPages(const QString& path, int count, const std::function<PageShape(int)>& shape) {
     if (count < 0)
         return false;
     RawPdfWriter pdf;
@@ -81,15 +85,19 @@ bool writeManyPages(const QString& path, int count, QSizeF size, int rotate) {
     const int pagesNode = pdf.reserve();
     const int font = pdf.addObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const int content = pdf.addStream("BT /F1 24 Tf 72 72 Td (Page) Tj ET\n0 0 1 RG 36 36 100 50 re S\n");
-    const QByteArray pageBody =
-        "<< /Type /Page /Parent " + QByteArray::number(pagesNode) + " 0 R /MediaBox [0 0 " +
-        QByteArray::number(size.width()) + " " + QByteArray::number(size.height()) + "] /Contents " +
-        QByteArray::number(content) + " 0 R /Resources << /Font << /F1 " + QByteArray::number(font) +
-        " 0 R >> >>" + (rotate ? " /Rotate " + QByteArray::number(rotate) : QByteArray()) + " >>";
+    const QByteArray rest = " /Contents " + QByteArray::number(content) + " 0 R /Resources << /Font << /F1 " +
+                            QByteArray::number(font) + " 0 R >> >>";
     QByteArray kids;
     kids.reserve(count * 10);
-    for (int i = 0; i < count; ++i)
-        kids += QByteArray::number(pdf.addObject(pageBody)) + " 0 R ";
+    for (int i = 0; i < count; ++i) {
+        const PageShape page = shape(i);
+        const QByteArray body = "<< /Type /Page /Parent " + QByteArray::number(pagesNode) + " 0 R /MediaBox [0 0 " +
+                                QByteArray::number(page.size.width()) + " " +
+                                QByteArray::number(page.size.height()) + "]" + rest +
+                                (page.rotate ? " /Rotate " + QByteArray::number(page.rotate) : QByteArray()) +
+                                " >>";
+        kids += QByteArray::number(pdf.addObject(body)) + " 0 R ";
+    }
     pdf.setObject(pagesNode,
                   "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
     pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");

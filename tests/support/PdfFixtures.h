@@ -46,6 +46,12 @@ bool writeTextPages(const QString& path, int count, QSizeF size = kLetter,
 // a second), in one flat page tree; each page shows "Page" in Helvetica.
 // `rotate` is written as every page's /Rotate when not 0.
 bool writeManyPages(const QString& path, int count, QSizeF size = kA4, int rotate = 0);
+// The same with each page's size and /Rotate (0: none) given by `shape`.
+struct PageShape {
+    QSizeF size = kA4;
+    int rotate = 0;
+};
+bool writeManyPages(const QString& path, int count, const std::function<PageShape(int)>& shape);
 
 // The path of the qpdf tool, or empty when it is missing.
 QString qpdfProgram();

@@ -31,7 +31,9 @@ PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
     if (cancelled.load())
         return failure(openCancelled());
 
-    PdfLoadResult loaded = PdfDocument::load(engine, FileAccess::path(location));
+    // A large document's page table is read after it is shown (by the view
+    // that shows it), so its first page is not held up by all the others.
+    PdfLoadResult loaded = PdfDocument::load(engine, FileAccess::path(location), PdfPageTable::Deferred);
     if (!loaded.ok()) {
         if (cancelled.load())
             return failure(openCancelled());

@@ -146,7 +146,7 @@ fz_stream* openDescriptorStream(fz_context* ctx, int fd) {
 
 } // namespace
 
-int openDocument(fz_context* ctx, int fd, OpenedDocument* out) {
+int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out) {
     fz_document* doc = NULL;
     pdf_document* pdoc = NULL;
     fz_stream* file = NULL;
@@ -175,7 +175,7 @@ int openDocument(fz_context* ctx, int fd, OpenedDocument* out) {
             // the page tables (and the adapter's page list) by the lie.
             if (count > pdf_xref_len(ctx, pdoc))
                 count = -1;
-            if (count > 0) {
+            if (count > 0 && loadTree) {
                 pdf_load_page_tree(ctx, pdoc);
                 treeLoaded = 1;
             }
@@ -216,6 +216,43 @@ int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* inf
     fz_catch(ctx) {
         ok = 0;
     }
+    return ok;
+}
+
+int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info) {
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    int ok = 1;
+    fz_var(ok);
+    fz_try(ctx) {
+        fz_rect media, crop;
+        int rotate = 0;
+        userBoxes(ctx, pdf_lookup_page_obj(ctx, pdoc, index), &media, &crop, &rotate);
+        info->media = toPageSpace(media, crop);
+        info->crop = toPageSpace(crop, crop);
+        info->rotate = rotate;
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    return ok;
+}
+
+int loadPageTree(fz_context* ctx, fz_document* doc) {
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (!pdoc)
+        return 0;
+    if (pdoc->fwd_page_map)
+        return 1;
+    int ok = 1;
+    fz_var(ok);
+    fz_try(ctx) {
+        pdf_load_page_tree(ctx, pdoc);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    if (!ok && pdoc->fwd_page_map)
+        pdf_drop_page_tree(ctx, pdoc); // no half-built maps for later lookups
     return ok;
 }
 

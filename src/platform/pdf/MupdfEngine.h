@@ -29,12 +29,21 @@ struct OpenedDocument {
 // Opens the PDF read through the descriptor `fd` (borrowed: it must stay open
 // as long as the document does; the document reads it with pread only, so
 // other descriptors of the same file keep their own positions), checks the
-// password state, counts the pages and loads the page tree. On OpenOk the
-// caller owns `out->doc` (closeDocument).
-int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
+// password state, counts the pages (the page tree's own /Count, checked
+// against the number of objects) and, with `loadTree`, loads the page tree,
+// which parses every page object (~10 µs a page). On OpenOk the caller owns
+// `out->doc` (closeDocument).
+int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out);
+// Loads the page tree of a document opened without it. Returns 0 on failure
+// (a broken tree: pages are then found by walking the tree).
+int loadPageTree(fz_context* ctx, fz_document* doc);
 // Reads boxes and /Rotate of pages [0, count) into `infos` without loading
-// the pages. Returns 0 on failure.
+// the pages. Returns 0 on failure. Without the page tree loaded every page
+// is found by walking the tree: use it for the whole document only after
+// loadPageTree.
 int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* infos);
+// The same for page `index` alone (found by walking the tree when it is not loaded).
+int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info);
 void closeDocument(fz_context* ctx, fz_document* doc);
 
 // The matrix from the PDF's user space into page space for a crop box given

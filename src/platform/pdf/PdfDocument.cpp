@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/LaunchTrace.h"
+
 #include "platform/pdf/MupdfEngine.h"
 #include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfCookie.h"
@@ -17,35 +19,6 @@ PdfDocumentPrivate::~PdfDocumentPrivate() {
         closeDocument(core->context(), doc);
 }
 
-namespace {
-
-QRectF toQt(const fz_rect& r) {
-    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
-}
-
-// Crop box: (0, 0, w, h) with each side clamped into the accepted range.
-// Media box: clamped the same way and made to contain the crop box.
-void saneBoxes(const RawPageInfo& raw, QRectF* media, QRectF* crop) {
-    using namespace PdfGeometry;
-    const auto side = [](double v) {
-        return std::clamp(std::isfinite(v) ? v : 0.0, kMinPageSide, kMaxPageSide);
-    };
-    QRectF c = toQt(raw.crop);
-    if (!isUsableBox(c))
-        c = QRectF(0, 0, kFallbackWidth, kFallbackHeight);
-    *crop = QRectF(0, 0, side(c.width()), side(c.height()));
-    QRectF m = toQt(raw.media);
-    if (!isUsableBox(m))
-        m = *crop;
-    // Around the crop box, at most kMaxPageSide per side.
-    const double left = std::clamp(m.left(), crop->right() - kMaxPageSide, 0.0);
-    const double top = std::clamp(m.top(), crop->bottom() - kMaxPageSide, 0.0);
-    const double right = std::clamp(m.right(), crop->right(), left + kMaxPageSide);
-    const double bottom = std::clamp(m.bottom(), crop->bottom(), top + kMaxPageSide);
-    *media = QRectF(QPointF(left, top), QPointF(right, bottom));
-}
-
-} // namespace
 
 PdfDocument::PdfDocument() : m_d(std::make_unique<PdfDocumentPrivate>()) {}
 
@@ -63,18 +36,29 @@ void releaseDocument(const std::shared_ptr<WorkerThreads>& chores, PdfDocument* 
 }
 } // namespace
 
-PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path) {
-    return load(engine, PdfFile::open(path), path);
+PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path, PdfPageTable table) {
+    return load(engine, PdfFile::open(path), path, table);
 }
 
-PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QString& path) {
+PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QString& path, PdfPageTable table) {
     PdfLoadResult result;
     const std::shared_ptr<PdfEngineCore> core = engine.core();
     fz_context* ctx = core ? core->context() : nullptr;
     if (!ctx || !file.isValid())
         return result;
+    LaunchTrace::mark("load-begin");
+    // The page tree is loaded here only when it is cheap; a large document
+    // starts with a provisional table (see pageTableComplete()). The count
+    // comes from the tree's /Count either way.
     OpenedDocument opened{};
-    const int status = openDocument(ctx, file.descriptor(), &opened);
+    int status = openDocument(ctx, file.descriptor(), 0, &opened);
+    const bool deferred =
+        status == OpenOk && table == PdfPageTable::Deferred && opened.pageCount >= kDeferredPageTableMinimum;
+    if (status == OpenOk && !deferred && opened.pageCount > 0 && !loadPageTree(ctx, opened.doc)) {
+        closeDocument(ctx, opened.doc);
+        status = OpenUnreadable;
+    }
+    LaunchTrace::mark("load-opened", QString::number(opened.pageCount));
     if (status == OpenLocked) {
         result.error = PdfLoadError::Locked;
         return result;
@@ -92,17 +76,23 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
     document->m_encrypted = opened.encrypted != 0;
     document->m_repaired = opened.repaired != 0;
 
-    std::vector<RawPageInfo> infos(size_t(opened.pageCount));
-    if (opened.pageCount > 0 && !readPageInfos(ctx, opened.doc, opened.pageCount, infos.data()))
+    std::vector<RawPageInfo> infos(deferred ? 1 : size_t(opened.pageCount));
+    if (deferred ? !readPageInfo(ctx, opened.doc, 0, infos.data())
+                 : opened.pageCount > 0 && !readPageInfos(ctx, opened.doc, opened.pageCount, infos.data()))
         return result;
-    document->m_pages.reserve(infos.size());
+    document->m_pageTableComplete.store(!deferred, std::memory_order_release);
+    LaunchTrace::mark("load-boxes-read");
+    document->m_pages.reserve(size_t(opened.pageCount));
     for (int i = 0; i < opened.pageCount; ++i) {
+        // Provisionally, every page of a deferred table is the first page.
+        const RawPageInfo& info = infos[deferred ? 0 : size_t(i)];
         QRectF media, crop;
-        saneBoxes(infos[size_t(i)], &media, &crop);
-        document->m_pages.push_back(std::make_unique<PdfPage>(
-            document.get(), i, media, crop, PdfGeometry::normalizedRotation(infos[size_t(i)].rotate)));
+        saneBoxes(info, &media, &crop);
+        document->m_pages.push_back(std::make_unique<PdfPage>(document.get(), i, media, crop,
+                                                              PdfGeometry::normalizedRotation(info.rotate)));
     }
     document->readLayers();
+    LaunchTrace::mark("load-end");
     result.document = std::move(document);
     result.error = PdfLoadError::None;
     return result;
@@ -139,9 +129,18 @@ int PdfDocument::indexForPage(const PdfPage* page) const {
 PdfDisplayList PdfDocument::buildDisplayList(int pageIndex, PdfCookie* cookie) const {
     if (!page(pageIndex) || (cookie && cookie->isCancelled()))
         return {};
+    const auto takePrefetched = [&]() -> std::shared_ptr<PdfDisplayListPrivate> {
+        std::lock_guard guard(m_d->prefetchLock);
+        if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
+            return std::move(m_d->prefetched);
+        return {};
+    };
+    if (auto list = takePrefetched())
+        return PdfDisplayList(std::move(list));
     std::lock_guard guard(m_d->lock);
-    if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
-        return PdfDisplayList(std::move(m_d->prefetched));
+    // A prefetch of this page that was still recording has stored its list by now.
+    if (auto list = takePrefetched())
+        return PdfDisplayList(std::move(list));
     return PdfDisplayList(recordLocked(pageIndex, cookie));
 }
 
@@ -149,9 +148,14 @@ void PdfDocument::prefetchDisplayList(int pageIndex, PdfCookie* cookie) const {
     if (!page(pageIndex) || (cookie && cookie->isCancelled()))
         return;
     std::lock_guard guard(m_d->lock);
-    if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
-        return;
-    m_d->prefetched = recordLocked(pageIndex, cookie);
+    {
+        std::lock_guard prefetchGuard(m_d->prefetchLock);
+        if (m_d->prefetched && m_d->prefetched->pageIndex == pageIndex)
+            return;
+    }
+    std::shared_ptr<PdfDisplayListPrivate> list = recordLocked(pageIndex, cookie);
+    std::lock_guard prefetchGuard(m_d->prefetchLock);
+    m_d->prefetched = std::move(list);
 }
 
 std::shared_ptr<PdfDisplayListPrivate> PdfDocument::recordLocked(int pageIndex, PdfCookie* cookie) const {
@@ -159,7 +163,8 @@ std::shared_ptr<PdfDisplayListPrivate> PdfDocument::recordLocked(int pageIndex, 
     fz_context* ctx = m_d->core->context();
     if (!p || !ctx)
         return {};
-    const QRectF media = p->boundsForBox(PdfDisplayBox::Media);
+    QRectF media, crop;
+    engineBoxesLocked(pageIndex, &media, &crop);
     const fz_rect bounds =
         fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
     long long listBytes = 0;
@@ -172,7 +177,6 @@ std::shared_ptr<PdfDisplayListPrivate> PdfDocument::recordLocked(int pageIndex, 
     d->list = list;
     d->pageIndex = pageIndex;
     d->media = bounds;
-    const QRectF crop = p->boundsForBox(PdfDisplayBox::Crop);
     d->crop = fz_make_rect(float(crop.left()), float(crop.top()), float(crop.right()), float(crop.bottom()));
     // What the recording itself allocated (see recordPage); fonts and images
     // live in the engine's shared, separately bounded store.

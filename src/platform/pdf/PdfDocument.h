@@ -21,6 +21,21 @@ class WorkerThreads;
 struct PdfDocumentPrivate;
 struct PdfDisplayListPrivate;
 
+// How much of the page table load() reads. Complete: every page's boxes and
+// rotation (~10 µs a page: 0.2 s for 20,000 pages). Deferred: for a document of
+// kDeferredPageTableMinimum pages or more, only the first page's, and every
+// page starts as a copy of it until the rest is read (readPageTable) and
+// adopted (adoptPageTable); smaller documents are read whole either way.
+enum class PdfPageTable { Complete, Deferred };
+inline constexpr int kDeferredPageTableMinimum = 1000;
+
+// A page's boxes and rotation as the file gives them (see PdfPage).
+struct PdfPageFileValues {
+    QRectF media;
+    QRectF crop;
+    int rotation = 0;
+};
+
 struct PdfLoadResult {
     std::shared_ptr<PdfDocument> document; // null on failure
     PdfLoadError error = PdfLoadError::Unreadable;
@@ -56,12 +71,30 @@ public:
     // Opens `path`. Never throws, never hangs on bad input. Locked = needs
     // a password and the empty one fails (an empty user password opens).
     // A file the engine had to repair into zero pages is Unreadable.
-    // Page boxes and rotations of every page are read here without loading
-    // the pages (20,000 pages in well under a second).
-    static PdfLoadResult load(const PdfEngine& engine, const QString& path);
+    // Page boxes and rotations are read here without loading the pages, for
+    // every page or, with a deferred table, the first (see PdfPageTable).
+    static PdfLoadResult load(const PdfEngine& engine, const QString& path,
+                              PdfPageTable table = PdfPageTable::Complete);
     // The same over a file already open; `path` is only remembered
     // (filePath()). An invalid `file` is Unreadable.
-    static PdfLoadResult load(const PdfEngine& engine, PdfFile file, const QString& path);
+    static PdfLoadResult load(const PdfEngine& engine, PdfFile file, const QString& path,
+                              PdfPageTable table = PdfPageTable::Complete);
+
+    // --- the page table; see PdfDocumentPageTable.cpp ------------------------------
+    // Whether every page's boxes and rotation are the file's own. False after
+    // a deferred load until adoptPageTable() succeeded; pages then carry the
+    // first page's values. Display lists, text and links always use the
+    // file's boxes. Any thread.
+    bool pageTableComplete() const { return m_pageTableComplete.load(std::memory_order_acquire); }
+    // Reads every page's boxes and rotation (loading the engine's page tree).
+    // Off the UI thread, under the document's lock; 0.2 s for 20,000 pages.
+    // Empty when the table is complete already or the page tree is broken
+    // (pages are then still found one by one, and keep the first page's size).
+    std::vector<PdfPageFileValues> readPageTable() const;
+    // Gives the pages the values readPageTable() read. Main thread. True when
+    // any page's boxes or file rotation changed (pages the user has turned keep
+    // their rotation); rotationRevision() grows when a rotation changed.
+    bool adoptPageTable(const std::vector<PdfPageFileValues>& table);
 
     const QString& filePath() const { return m_path; }
     // Size, modification time and identity of the file when it was opened.
@@ -136,6 +169,11 @@ public:
     QList<PdfLink> links(int pageIndex) const;
 
     PdfDocumentPrivate* d() const { return m_d.get(); }
+    // For the adapter's own files. The file's boxes of page `pageIndex`, with
+    // the document's lock (d()->lock) held: the page's own once the table is
+    // complete, else read from the file.
+    void engineBoxesLocked(int pageIndex, QRectF* media, QRectF* crop) const;
+    QRectF engineMediaBoxLocked(int pageIndex) const;
 
 private:
     friend class PdfPage;
@@ -156,6 +194,7 @@ private:
     std::vector<std::unique_ptr<PdfPage>> m_pages;
     bool m_encrypted = false;
     bool m_repaired = false;
+    std::atomic<bool> m_pageTableComplete{true};
     std::atomic<quint64> m_rotationRevision{0};
     std::atomic<quint64> m_contentRevision{0};
 };

@@ -69,7 +69,10 @@ PdfLayerList PdfDocument::layers() const {
 // revision, no text of the old state kept anywhere.
 void PdfDocument::layersChanged() {
     m_d->lastLayout.reset();
-    m_d->prefetched.reset();
+    {
+        std::lock_guard guard(m_d->prefetchLock);
+        m_d->prefetched.reset();
+    }
     m_contentRevision.fetch_add(1, std::memory_order_acq_rel);
     for (const auto& page : m_pages)
         page->forgetText();

@@ -43,12 +43,13 @@ QList<PdfLink> PdfDocument::links(int pageIndex) const {
         return out;
     RawLink* raw = nullptr;
     int count = 0;
+    QRectF media;
     {
         std::lock_guard guard(m_d->lock);
         if (!loadLinks(ctx, m_d->doc, pageIndex, PdfLink::kMaximumPerPage, &raw, &count))
             return out;
+        media = engineMediaBoxLocked(pageIndex);
     }
-    const QRectF media = p->boundsForBox(PdfDisplayBox::Media);
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         const RawLink& r = raw[i];

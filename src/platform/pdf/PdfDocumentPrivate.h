@@ -3,6 +3,7 @@
 // Internal state of PdfDocument; only the adapter's .cpp files include this.
 
 #include "platform/pdf/MupdfContext.h"
+#include "platform/pdf/MupdfEngine.h"
 #include "platform/pdf/PdfLayers.h"
 #include "platform/pdf/PdfTextLayout.h"
 
@@ -20,8 +21,11 @@ struct PdfDocumentPrivate {
     // on one page (search hits) parse it once. Guarded by `lock`.
     std::shared_ptr<const PdfTextLayout> lastLayout;
     // A display list recorded ahead of its first use (prefetchDisplayList),
-    // handed to the first buildDisplayList of its page. Guarded by `lock`;
-    // dropped when the layer state changes.
+    // handed to the first buildDisplayList of its page. Guarded by
+    // `prefetchLock` (taken without `lock`, so a finished list is handed over
+    // while the document is busy elsewhere) and stored while `lock` is still
+    // held by its recording; dropped when the layer state changes.
+    std::mutex prefetchLock;
     std::shared_ptr<struct PdfDisplayListPrivate> prefetched;
 
     // The layer list as last read, and as the file's default configuration
@@ -46,6 +50,10 @@ struct PdfDisplayListPrivate {
 
     ~PdfDisplayListPrivate();
 };
+
+// Crop box: (0, 0, w, h) with each side clamped into the accepted range.
+// Media box: clamped the same way and made to contain the crop box.
+void saneBoxes(const mupdf_glue::RawPageInfo& raw, QRectF* media, QRectF* crop);
 
 // Walks the engine's structured text in reading order. With `withBoxes`
 // false only the text is filled (cheaper, for plain text extraction).

@@ -10,10 +10,34 @@ using namespace mupdf_glue;
 
 PdfPage::PdfPage(PdfDocument* document, int index, QRectF mediaBox, QRectF cropBox, int fileRotation)
     : m_document(document), m_index(index), m_mediaBox(mediaBox), m_cropBox(cropBox),
-      m_fileRotation(PdfGeometry::normalizedRotation(fileRotation)), m_rotation(m_fileRotation) {}
+      m_fileRotation(PdfGeometry::normalizedRotation(fileRotation)),
+      m_rotation(PdfGeometry::normalizedRotation(fileRotation)) {}
 
 QRectF PdfPage::boundsForBox(PdfDisplayBox box) const {
+    std::lock_guard guard(m_boxMutex);
     return box == PdfDisplayBox::Media ? m_mediaBox : m_cropBox;
+}
+
+bool PdfPage::adoptFileValues(const QRectF& media, const QRectF& crop, int fileRotation) {
+    bool changed = false;
+    {
+        std::lock_guard guard(m_boxMutex);
+        if (m_mediaBox != media || m_cropBox != crop) {
+            m_mediaBox = media;
+            m_cropBox = crop;
+            changed = true;
+        }
+    }
+    const int file = PdfGeometry::normalizedRotation(fileRotation);
+    const int oldFile = m_fileRotation.exchange(file, std::memory_order_acq_rel);
+    if (oldFile != file) {
+        changed = true;
+        // A page the user has not turned follows the file; a turned one keeps
+        // the orientation the user gave it.
+        if (rotation() == oldFile)
+            setRotation(file);
+    }
+    return changed;
 }
 
 void PdfPage::setRotation(int degrees) {
@@ -30,15 +54,16 @@ namespace {
 // nullptr on failure or cancellation. With `withBoxes` the result is also
 // remembered as the document's most recent layout. With `maxGlyphs` > 0 a
 // page drawing more glyphs is abandoned part-way (nullptr, `*overBudget`).
-std::shared_ptr<const PdfTextLayout> parseLayout(PdfDocumentPrivate* d, int index, const QRectF& media,
-                                                 bool withBoxes, PdfCookie* cookie, qsizetype maxGlyphs = 0,
+std::shared_ptr<const PdfTextLayout> parseLayout(const PdfDocument* document, int index, bool withBoxes, PdfCookie* cookie, qsizetype maxGlyphs = 0,
                                                  bool* overBudget = nullptr) {
+    PdfDocumentPrivate* d = document->d();
     fz_context* ctx = d->core->context();
     if (!ctx || (cookie && cookie->isCancelled()))
         return nullptr;
     std::lock_guard guard(d->lock);
     if (d->lastLayout && d->lastLayout->pageIndex == index)
         return d->lastLayout;
+    const QRectF media = document->engineMediaBoxLocked(index);
     const fz_rect bounds =
         fz_make_rect(float(media.left()), float(media.top()), float(media.right()), float(media.bottom()));
     int over = 0;
@@ -71,7 +96,7 @@ QString PdfPage::boundedText(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLo
     }
     // Text read while the layer state changes is returned but not kept.
     const quint64 revision = m_document->contentRevision();
-    auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, false, cookie, maxGlyphs, tooLong);
+    auto layout = parseLayout(m_document, m_index, false, cookie, maxGlyphs, tooLong);
     if (!layout)
         return QString();
     std::lock_guard guard(m_textMutex);
@@ -120,7 +145,7 @@ QList<PdfSelection> PdfPage::selectionsForRanges(const QList<PdfTextRange>& rang
     result.reserve(ranges.size());
     if (ranges.isEmpty())
         return result;
-    auto layout = parseLayout(m_document->d(), m_index, m_mediaBox, true, nullptr);
+    auto layout = parseLayout(m_document, m_index, true, nullptr);
     for (const PdfTextRange& range : ranges)
         result.append(layout ? layout->selectionForRange(range) : PdfSelection());
     return result;

@@ -18,6 +18,9 @@ class PdfDocument;
 //
 // Threads: index(), boundsForBox(), rotation() and rotationRevision() are
 // cheap and safe on any thread. setRotation() belongs to the main thread.
+// The boxes and the file's rotation of a page of a large document can still
+// be provisional after load (see PdfDocument::pageTableComplete()); they are
+// replaced once, on the main thread, when the document's page table is adopted.
 // text(), rangeOfString() on uncached text, selectionForRange() and
 // selectionsForRanges() parse the page: call them off the UI thread; they
 // serialise on the document's lock.
@@ -40,7 +43,7 @@ public:
     // Any multiple of 90 (others are rounded); normalised into 0..359.
     void setRotation(int degrees);
     // The rotation the file itself gives the page.
-    int fileRotation() const { return m_fileRotation; }
+    int fileRotation() const { return m_fileRotation.load(std::memory_order_acquire); }
     // Increases with every setRotation() that changed the rotation, so a
     // renderer or layout can tell whether what it holds is current.
     quint64 rotationRevision() const { return m_rotationRevision.load(std::memory_order_acquire); }
@@ -77,11 +80,17 @@ public:
     QList<PdfSelection> selectionsForRanges(const QList<PdfTextRange>& ranges) const;
 
 private:
+    friend class PdfDocument;
+    // The file's boxes and rotation from the document's complete page table.
+    // True when anything changed. Main thread.
+    bool adoptFileValues(const QRectF& media, const QRectF& crop, int fileRotation);
+
     PdfDocument* const m_document;
     const int m_index;
-    const QRectF m_mediaBox;
-    const QRectF m_cropBox;
-    const int m_fileRotation;
+    mutable std::mutex m_boxMutex; // guards the boxes (written once at most, by adoptFileValues)
+    QRectF m_mediaBox;
+    QRectF m_cropBox;
+    std::atomic<int> m_fileRotation;
     std::atomic<int> m_rotation;
     std::atomic<quint64> m_rotationRevision{0};
     mutable std::mutex m_textMutex;

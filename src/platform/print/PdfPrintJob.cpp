@@ -220,7 +220,19 @@ PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int
         if (!printer.fullPage())
             area.moveTo(0, 0);
         int rotation = page.rotation;
-        QSizeF size = PdfGeometry::rotatedSize(pdfPage->boundsForBox(request.displayBox), rotation);
+        const auto call = cookie();
+        const PdfDisplayList list = request.document->buildDisplayList(page.index, call.get());
+        if (list.isNull()) {
+            if (call->isCancelled()) {
+                outcome.status = PdfPrintOutcome::Status::Cancelled;
+                break;
+            }
+            fail(QStringLiteral("打印失败：%1无法读取。").arg(sheetText(page.index + 1)));
+            break;
+        }
+        // The list's box is the file's own; a large document's pages may still
+        // carry provisional boxes (PdfDocument::pageTableComplete()).
+        QSizeF size = PdfGeometry::rotatedSize(list.boundsForBox(request.displayBox), rotation);
         if (!request.orientation && size.width() != size.height() &&
             (size.width() > size.height()) != (area.width() > area.height())) {
             rotation = PdfGeometry::normalizedRotation(rotation + 90);
@@ -230,16 +242,6 @@ PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int
             PdfPrintLayout::place(size, area, printer.resolution(), request.scaling);
 
         if (!placement.visiblePart.isEmpty()) {
-            const auto call = cookie();
-            const PdfDisplayList list = request.document->buildDisplayList(page.index, call.get());
-            if (list.isNull()) {
-                if (call->isCancelled()) {
-                    outcome.status = PdfPrintOutcome::Status::Cancelled;
-                    break;
-                }
-                fail(QStringLiteral("打印失败：%1无法读取。").arg(sheetText(page.index + 1)));
-                break;
-            }
             SheetPainter drawer(painter, list, request.displayBox, rotation, placement);
             bool reduced = false;
             bool ok = true;

@@ -88,6 +88,7 @@ void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
     m_clipOrigin = QPointF(0, 0);
     relayout(false);
     setClipOrigin(QPointF(0, 0), false);
+    schedulePageTable();
     emit documentChanged();
     emit pageChanged();
 }
@@ -122,6 +123,7 @@ void PdfView::replaceDocument(std::shared_ptr<PdfDocument> document) {
     restoreAnchor(anchor);
     if (!pinned)
         updateCurrentPageFromScroll();
+    schedulePageTable();
     emit documentChanged();
     emit pageChanged();
     if (m_scale != oldScale)

@@ -216,6 +216,14 @@ private:
     };
 
     void reloadPageBoxes();
+    // A large document's page table (PdfDocument::pageTableComplete()) is read
+    // once the first screen is sharp, so its 0.2 s of parsing does not compete
+    // with it, or after a second when nothing is painted:
+    // requestPageTable() reads it on the document state worker and lays the
+    // pages out again with it, keeping what is shown. Once per document.
+    void schedulePageTable();
+    void requestPageTable();
+    bool m_pageTableRequested = true;
     void relayout(bool keepAnchor);
     Anchor anchorAtViewportCentre() const;
     Anchor anchorAtCurrentPageTop() const;

@@ -2,6 +2,7 @@
 // the pages are drawn with, the layer state, and the links of the pages.
 // Everything that touches the engine runs on the document state worker.
 
+#include "platform/LaunchTrace.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/DocumentStateWorker.h"
@@ -9,9 +10,12 @@
 #include "platform/view/RenderScheduler.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
 
 namespace {
+// When a large document's page table is read at the latest (see schedulePageTable).
+constexpr int kPageTableDelayMs = 1000;
 // Pages whose links are kept; beyond it the cache starts again (links are
 // read again, off the main thread, when needed).
 constexpr int kMaximumLinkPages = 64;
@@ -49,6 +53,41 @@ void PdfView::adoptContentRevision() {
         emit renderSettingsChanged();
     }
     emit layersChanged();
+}
+
+void PdfView::schedulePageTable() {
+    m_pageTableRequested = !m_document || m_document->pageTableComplete();
+    if (m_pageTableRequested)
+        return;
+    const std::weak_ptr<PdfDocument> document = m_document;
+    QTimer::singleShot(kPageTableDelayMs, this, [this, document] {
+        if (m_document && m_document == document.lock())
+            requestPageTable();
+    });
+}
+
+void PdfView::requestPageTable() {
+    if (m_pageTableRequested || !m_document)
+        return;
+    m_pageTableRequested = true;
+    const std::shared_ptr<PdfDocument> document = m_document;
+    QPointer<PdfView> self(this);
+    m_stateWorker->run<std::vector<PdfPageFileValues>>(
+        *document,
+        [document] {
+            LaunchTrace::mark("page-table-begin");
+            std::vector<PdfPageFileValues> table = document->readPageTable();
+            LaunchTrace::mark("page-table-end", QString::number(table.size()));
+            return table;
+        },
+        [self, document](std::vector<PdfPageFileValues> table) {
+            if (!self || self->m_document != document || !document->adoptPageTable(table))
+                return;
+            self->reloadPageBoxes();
+            self->relayout(true);
+            self->viewport()->update();
+            self->scheduleRenderUpdate();
+        });
 }
 
 void PdfView::setLayerSelected(int index, bool selected) {

@@ -14,6 +14,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -212,6 +213,8 @@ void PdfView::paintEvent(QPaintEvent* event) {
     m_lastPaintHadContent = hadContent;
     if (!allSharp)
         scheduleRenderUpdate();
+    else if (!m_pageTableRequested)
+        QTimer::singleShot(0, this, &PdfView::requestPageTable); // what is shown is sharp now
 }
 
 void PdfView::updateRenderRequests() {
