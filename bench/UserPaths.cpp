@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/view/TileCache.h"
@@ -116,6 +117,17 @@ void measureOpen(const BenchFiles& files, Report& report, QTextStream& log) {
 
     double longest = 0;
     const double ours = viewer.openAndWait(files.manyPages, 60000, &longest);
+    // The rest of the page table is read after the first screen is sharp and
+    // laid out on the main thread: its turns count too.
+    QElapsedTimer tableClock;
+    tableClock.start();
+    const double table = waitUntil(
+        tableClock,
+        [&] {
+            const PdfView* v = viewer.view();
+            return v && v->document() && v->document()->pageTableComplete();
+        },
+        60000, &longest);
     // The same pixels as the view drew: its viewport, its scale.
     const QSize port = viewer.view()->viewport()->size();
     const double scale = viewer.view()->scaleFactor();
@@ -123,6 +135,8 @@ void measureOpen(const BenchFiles& files, Report& report, QTextStream& log) {
         medianOf(3, [&] { return rawmupdf::openSizesAndFitRender(files.manyPages, port, scale); });
     report.add({QStringLiteral("open 20,000 pages, first page drawn sharp (model + window)"), ours,
                 QStringLiteral("ms"), raw, 2.0});
+    report.add({QStringLiteral("open 20,000 pages: every page's box laid out, after the first view"), ours + table,
+                QStringLiteral("ms")});
     report.add(
         {QStringLiteral("open 20,000 pages: longest main-thread turn"), longest, QStringLiteral("ms")});
     report.note(QStringLiteral("open: viewport %1 x %2, scale %3; raw = open + every page box + page 1 "

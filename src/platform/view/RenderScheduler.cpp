@@ -9,11 +9,17 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <ctime>
 #include <list>
 #include <mutex>
 #include <vector>
 
 namespace {
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Job {
     RenderScheduler::Client client;
@@ -154,6 +160,7 @@ struct RenderShared {
                                            .arg(job.request.deviceScale)
                                      : QString();
         LaunchTrace::mark("render-begin", what);
+        const double cpuBefore = tracing ? threadCpuMs() : 0.0;
         if (key.isPreview() || key.rect.isEmpty()) {
             result.image = renderPage(list, job.request.box, job.request.deviceScale, key.rotation,
                                       job.cookie.get(), job.request.minimumLineWidth);
@@ -162,7 +169,8 @@ struct RenderShared {
                                       job.cookie.get(), job.request.minimumLineWidth);
         }
         result.failed = result.image.isNull() && !job.cookie->isCancelled();
-        LaunchTrace::mark("render-end", what);
+        if (tracing) // the thread's own CPU time: the rest of the wall time it waited for a core
+            LaunchTrace::mark("render-end", what + QStringLiteral(" cpu %1 ms").arg(threadCpuMs() - cpuBefore, 0, 'f', 1));
         return result;
     }
 
