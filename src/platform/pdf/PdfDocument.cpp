@@ -82,14 +82,14 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
         return result;
     document->m_pageTableComplete.store(!deferred, std::memory_order_release);
     LaunchTrace::mark("load-boxes-read");
-    document->m_pages.reserve(size_t(opened.pageCount));
+    document->m_boxes.resize(infos.size());
+    for (size_t i = 0; i < infos.size(); ++i)
+        saneBoxes(infos[i], &document->m_boxes[i].media, &document->m_boxes[i].crop);
     for (int i = 0; i < opened.pageCount; ++i) {
         // Provisionally, every page of a deferred table is the first page.
-        const RawPageInfo& info = infos[deferred ? 0 : size_t(i)];
-        QRectF media, crop;
-        saneBoxes(info, &media, &crop);
-        document->m_pages.push_back(std::make_unique<PdfPage>(document.get(), i, media, crop,
-                                                              PdfGeometry::normalizedRotation(info.rotate)));
+        const size_t from = deferred ? 0 : size_t(i);
+        document->m_pages.emplace_back(document.get(), i, &document->m_boxes[from],
+                                       PdfGeometry::normalizedRotation(infos[from].rotate));
     }
     document->readLayers();
     LaunchTrace::mark("load-end");
@@ -117,7 +117,7 @@ std::shared_ptr<WorkerThreads> PdfDocument::printWorkers() const {
 PdfPage* PdfDocument::page(int index) const {
     if (index < 0 || index >= pageCount())
         return nullptr;
-    return m_pages[size_t(index)].get();
+    return const_cast<PdfPage*>(&m_pages[size_t(index)]);
 }
 
 int PdfDocument::indexForPage(const PdfPage* page) const {

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -191,7 +192,13 @@ private:
     // Declared before the engine document, so it is closed after it.
     PdfFile m_file;
     std::unique_ptr<PdfDocumentPrivate> m_d;
-    std::vector<std::unique_ptr<PdfPage>> m_pages;
+    // Pages never move (a deque), so their addresses stay valid; their boxes
+    // point into m_boxes (the first page's alone while the table is
+    // deferred) or, once adopted, into m_adoptedBoxes. Both are kept for the
+    // document's life: a thread may still read the boxes it loaded.
+    std::deque<PdfPage> m_pages;
+    std::vector<PdfPageBoxes> m_boxes;
+    std::vector<PdfPageBoxes> m_adoptedBoxes;
     bool m_encrypted = false;
     bool m_repaired = false;
     std::atomic<bool> m_pageTableComplete{true};

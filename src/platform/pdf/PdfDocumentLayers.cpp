@@ -74,8 +74,8 @@ void PdfDocument::layersChanged() {
         m_d->prefetched.reset();
     }
     m_contentRevision.fetch_add(1, std::memory_order_acq_rel);
-    for (const auto& page : m_pages)
-        page->forgetText();
+    for (PdfPage& page : m_pages)
+        page.forgetText();
 }
 
 namespace {

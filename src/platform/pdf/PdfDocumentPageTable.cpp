@@ -61,9 +61,12 @@ std::vector<PdfPageFileValues> PdfDocument::readPageTable() const {
 bool PdfDocument::adoptPageTable(const std::vector<PdfPageFileValues>& table) {
     if (pageTableComplete() || table.size() != m_pages.size())
         return false;
+    m_adoptedBoxes.resize(table.size());
     bool changed = false;
-    for (size_t i = 0; i < table.size(); ++i)
-        changed |= m_pages[i]->adoptFileValues(table[i].media, table[i].crop, table[i].rotation);
+    for (size_t i = 0; i < table.size(); ++i) {
+        m_adoptedBoxes[i] = PdfPageBoxes{table[i].media, table[i].crop};
+        changed |= m_pages[i].adoptFileValues(&m_adoptedBoxes[i], table[i].rotation);
+    }
     m_pageTableComplete.store(true, std::memory_order_release);
     return changed;
 }

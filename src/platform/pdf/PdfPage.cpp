@@ -8,26 +8,19 @@
 
 using namespace mupdf_glue;
 
-PdfPage::PdfPage(PdfDocument* document, int index, QRectF mediaBox, QRectF cropBox, int fileRotation)
-    : m_document(document), m_index(index), m_mediaBox(mediaBox), m_cropBox(cropBox),
+PdfPage::PdfPage(PdfDocument* document, int index, const PdfPageBoxes* boxes, int fileRotation)
+    : m_document(document), m_index(index), m_boxes(boxes),
       m_fileRotation(PdfGeometry::normalizedRotation(fileRotation)),
       m_rotation(PdfGeometry::normalizedRotation(fileRotation)) {}
 
 QRectF PdfPage::boundsForBox(PdfDisplayBox box) const {
-    std::lock_guard guard(m_boxMutex);
-    return box == PdfDisplayBox::Media ? m_mediaBox : m_cropBox;
+    const PdfPageBoxes* boxes = m_boxes.load(std::memory_order_acquire);
+    return box == PdfDisplayBox::Media ? boxes->media : boxes->crop;
 }
 
-bool PdfPage::adoptFileValues(const QRectF& media, const QRectF& crop, int fileRotation) {
-    bool changed = false;
-    {
-        std::lock_guard guard(m_boxMutex);
-        if (m_mediaBox != media || m_cropBox != crop) {
-            m_mediaBox = media;
-            m_cropBox = crop;
-            changed = true;
-        }
-    }
+bool PdfPage::adoptFileValues(const PdfPageBoxes* boxes, int fileRotation) {
+    const PdfPageBoxes* old = m_boxes.exchange(boxes, std::memory_order_acq_rel);
+    bool changed = old->media != boxes->media || old->crop != boxes->crop;
     const int file = PdfGeometry::normalizedRotation(fileRotation);
     const int oldFile = m_fileRotation.exchange(file, std::memory_order_acq_rel);
     if (oldFile != file) {

@@ -13,6 +13,12 @@
 class PdfCookie;
 class PdfDocument;
 
+// A page's boxes in page space (see PdfPage::boundsForBox), owned by its document.
+struct PdfPageBoxes {
+    QRectF media;
+    QRectF crop;
+};
+
 // One page of a PdfDocument. Owned by its document (stable address for the
 // document's life); never create or delete one yourself.
 //
@@ -26,7 +32,8 @@ class PdfDocument;
 // serialise on the document's lock.
 class PdfPage {
 public:
-    PdfPage(PdfDocument* document, int index, QRectF mediaBox, QRectF cropBox, int fileRotation);
+    // `boxes` belongs to the document and outlives the page.
+    PdfPage(PdfDocument* document, int index, const PdfPageBoxes* boxes, int fileRotation);
     PdfPage(const PdfPage&) = delete;
     PdfPage& operator=(const PdfPage&) = delete;
 
@@ -81,15 +88,16 @@ public:
 
 private:
     friend class PdfDocument;
-    // The file's boxes and rotation from the document's complete page table.
-    // True when anything changed. Main thread.
-    bool adoptFileValues(const QRectF& media, const QRectF& crop, int fileRotation);
+    // The file's boxes (owned by the document, kept for its life) and rotation
+    // from the document's complete page table. True when anything changed.
+    // Main thread.
+    bool adoptFileValues(const PdfPageBoxes* boxes, int fileRotation);
 
     PdfDocument* const m_document;
     const int m_index;
-    mutable std::mutex m_boxMutex; // guards the boxes (written once at most, by adoptFileValues)
-    QRectF m_mediaBox;
-    QRectF m_cropBox;
+    // Swapped at most once (adoptFileValues); readers on any thread see the
+    // old or the new boxes whole.
+    std::atomic<const PdfPageBoxes*> m_boxes;
     std::atomic<int> m_fileRotation;
     std::atomic<int> m_rotation;
     std::atomic<quint64> m_rotationRevision{0};
