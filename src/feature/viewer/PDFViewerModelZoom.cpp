@@ -201,7 +201,10 @@ void PDFViewerModel::resetCurrentPageRotation() {
         setStatusText(PDFViewerTexts::rotationAlreadyDefault());
         return;
     }
-    page->setRotation(stored.value());
+    // The file's own turn: the same as the one remembered before the first
+    // turn, unless a large document's page table arrived in between and
+    // corrected the page's provisional rotation.
+    page->setRotation(page->fileRotation());
     m_pdfView->layoutDocumentView();
     setStatusText(PDFViewerTexts::rotationRestored());
 }
