@@ -1,12 +1,14 @@
 #include "PdfFixtures.h"
 #include "RawPdfWriter.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <ctime>
+#include <future>
 
 using namespace PdfFixtures;
 
@@ -35,6 +37,8 @@ private slots:
     void rotationStartsFromFileAndNormalises();
     void twentyThousandPagesLoadFast();
     void deferredPageTableStartsFromTheFirstPage();
+    void deferredTableOfATreeThatClaimsMorePages();
+    void closedDocumentsGiveTheirPagesBack();
     void paddedFileKeepsItsPages();
     void textHasUtf16Indices();
     void supplementaryCharactersTakeTwoUnits();
@@ -238,6 +242,77 @@ void TestPdfDocument::deferredPageTableStartsFromTheFirstPage() {
     QVERIFY(small.ok());
     QVERIFY(small.document->pageTableComplete());
     QCOMPARE(small.document->page(700)->boundsForBox(PdfDisplayBox::Crop).size(), kA0Landscape);
+}
+
+// A damaged large file whose page tree claims more pages than it holds opens
+// with the claimed count (checked against the object count, as always); the
+// pages that exist draw, the others fail like any unreadable page, and the
+// table is never adopted half-read.
+void TestPdfDocument::deferredTableOfATreeThatClaimsMorePages() {
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pagesNode = pdf.reserve();
+    const int content = pdf.addStream("0 0 1 RG 36 36 100 50 re S\n");
+    QByteArray kids;
+    for (int i = 0; i < 1200; ++i)
+        kids += QByteArray::number(pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(pagesNode) +
+                                                 " 0 R /MediaBox [0 0 595 842] /Contents " +
+                                                 QByteArray::number(content) + " 0 R >>")) +
+                " 0 R ";
+    for (int i = 0; i < 400; ++i) // objects enough for the claim to pass the object count
+        pdf.addObject("<< >>");
+    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count 1500 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
+    QVERIFY(pdf.save(path("claims.pdf"), catalog));
+
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("claims.pdf"), PdfPageTable::Deferred);
+    QVERIFY(loaded.ok());
+    PdfDocument& document = *loaded.document;
+    QCOMPARE(document.pageCount(), 1500);
+    QVERIFY(!document.buildDisplayList(1199).isNull());
+    QVERIFY(document.buildDisplayList(1300).isNull());
+    const std::vector<PdfPageFileValues> table = document.readPageTable();
+    QVERIFY(table.empty() || int(table.size()) == document.pageCount());
+    document.adoptPageTable(table);
+    QVERIFY(!document.buildDisplayList(5).isNull());
+    QVERIFY(document.buildDisplayList(1499).isNull());
+    QCOMPARE(document.page(1499)->text(), QString());
+}
+
+static qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+}
+
+// Reading every page's box and drawing pages must leave nothing of a closed
+// document behind: the engine version in use hands out a reference of its
+// own from its page map, which once kept every page object of every closed
+// document (14 MB per 20,000 pages).
+void TestPdfDocument::closedDocumentsGiveTheirPagesBack() {
+    QVERIFY(writeManyPages(path("again.pdf"), 20000));
+    const auto openAndClose = [&] {
+        {
+            const PdfLoadResult loaded = PdfDocument::load(m_engine, path("again.pdf"));
+            QVERIFY(loaded.ok());
+            for (int page : {0, 1, 19999})
+                QVERIFY(!loaded.document->buildDisplayList(page).isNull());
+        }
+        // Documents are freed on the chores thread: wait until it got there.
+        std::promise<void> freed;
+        QVERIFY(m_engine.chores().submit([&freed] { freed.set_value(); }));
+        freed.get_future().wait();
+    };
+    openAndClose();
+    openAndClose();
+    const qint64 before = residentBytes();
+    for (int i = 0; i < 4; ++i)
+        openAndClose();
+    const qint64 grown = residentBytes() - before;
+    QVERIFY2(grown < 16 * 1024 * 1024,
+             qPrintable(QStringLiteral("4 opens of 20,000 pages kept %1 MiB").arg(grown / 1048576.0)));
 }
 
 // Size-limit fixtures pad a real document to an exact byte count; the

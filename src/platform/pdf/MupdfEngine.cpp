@@ -1,5 +1,6 @@
 #include "platform/pdf/MupdfEngine.h"
 
+#include <atomic>
 #include <errno.h>
 #include <math.h>
 #include <string.h>
@@ -198,6 +199,47 @@ int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out) {
     return OpenOk;
 }
 
+namespace {
+// Whether pdf_lookup_page_obj hands out a reference of its own when the page
+// tree is loaded (MuPDF 1.21 does, later versions lend one): -1 until probed.
+std::atomic<int> g_lookupKeepsReference{-1};
+} // namespace
+
+pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* pdoc, int index) {
+    pdf_obj* obj = pdf_lookup_page_obj(ctx, pdoc, index);
+    if (!obj || !pdoc->fwd_page_map)
+        return obj; // found by walking the tree: always lent
+    int keeps = g_lookupKeepsReference.load(std::memory_order_relaxed);
+    if (keeps < 0) {
+        const int before = pdf_obj_refs(ctx, obj);
+        pdf_lookup_page_obj(ctx, pdoc, index);
+        keeps = pdf_obj_refs(ctx, obj) > before ? 1 : 0;
+        if (keeps)
+            pdf_drop_obj(ctx, obj); // the probe's own lookup
+        g_lookupKeepsReference.store(keeps, std::memory_order_relaxed);
+    }
+    // The document's object cache still holds the page; an extra reference
+    // would keep it (and all it points to) alive after the document is gone.
+    if (keeps)
+        pdf_drop_obj(ctx, obj);
+    return obj;
+}
+
+fz_page* loadPage(fz_context* ctx, fz_document* doc, int index) {
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (!pdoc || !pdoc->fwd_page_map)
+        return fz_load_page(ctx, doc, index);
+    // The page object is cached by the document; a load takes one reference
+    // for the page (none when the page is open already). One more is the
+    // engine's lookup keeping a reference of its own, given back here.
+    pdf_obj* obj = lookupPageObject(ctx, pdoc, index);
+    const int before = obj ? pdf_obj_refs(ctx, obj) : 0;
+    fz_page* page = fz_load_page(ctx, doc, index);
+    if (obj && pdf_obj_refs(ctx, obj) > before + 1)
+        pdf_drop_obj(ctx, obj);
+    return page;
+}
+
 int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* infos) {
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
     int ok = 1;
@@ -206,7 +248,7 @@ int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* inf
         for (int i = 0; i < count; ++i) {
             fz_rect media, crop;
             int rotate = 0;
-            pdf_obj* pageobj = pdf_lookup_page_obj(ctx, pdoc, i);
+            pdf_obj* pageobj = lookupPageObject(ctx, pdoc, i);
             userBoxes(ctx, pageobj, &media, &crop, &rotate);
             infos[i].media = toPageSpace(media, crop);
             infos[i].crop = toPageSpace(crop, crop);
@@ -226,7 +268,7 @@ int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info
     fz_try(ctx) {
         fz_rect media, crop;
         int rotate = 0;
-        userBoxes(ctx, pdf_lookup_page_obj(ctx, pdoc, index), &media, &crop, &rotate);
+        userBoxes(ctx, lookupPageObject(ctx, pdoc, index), &media, &crop, &rotate);
         info->media = toPageSpace(media, crop);
         info->crop = toPageSpace(crop, crop);
         info->rotate = rotate;
@@ -280,7 +322,7 @@ static int runPage(fz_context* ctx, fz_document* doc, int index, fz_device* (*ma
     fz_var(dev);
     fz_var(ok);
     fz_try(ctx) {
-        page = fz_load_page(ctx, doc, index);
+        page = loadPage(ctx, doc, index);
         fz_matrix m = displayToPageSpace(ctx, page);
         dev = makeDevice(ctx, target);
         fz_run_page(ctx, page, dev, m, cookie);

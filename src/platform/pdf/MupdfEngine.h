@@ -42,6 +42,13 @@ int loadPageTree(fz_context* ctx, fz_document* doc);
 // is found by walking the tree: use it for the whole document only after
 // loadPageTree.
 int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* infos);
+// pdf_lookup_page_obj with a lent result whatever the engine's version (MuPDF
+// 1.21 returns a reference of its own from its page map, which leaked every
+// page object). Throws like it.
+pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* pdoc, int index);
+// fz_load_page without the reference MuPDF 1.21's page-map lookup leaks (see
+// lookupPageObject). Throws like it.
+fz_page* loadPage(fz_context* ctx, fz_document* doc, int index);
 // The same for page `index` alone (found by walking the tree when it is not loaded).
 int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info);
 void closeDocument(fz_context* ctx, fz_document* doc);

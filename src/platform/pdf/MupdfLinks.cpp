@@ -37,7 +37,7 @@ static void resolveInternal(fz_context* ctx, fz_document* doc, const char* uri, 
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
     if (!pdoc)
         return;
-    const fz_matrix toPage = pageObjectDisplayToPageSpace(ctx, pdf_lookup_page_obj(ctx, pdoc, link->targetPage));
+    const fz_matrix toPage = pageObjectDisplayToPageSpace(ctx, lookupPageObject(ctx, pdoc, link->targetPage));
     const fz_point p = fz_transform_point(fz_make_point(hasX ? dest.x : 0, hasY ? dest.y : 0), toPage);
     if (!isfinite(p.x) || !isfinite(p.y))
         return;
@@ -70,7 +70,7 @@ int loadLinks(fz_context* ctx, fz_document* doc, int index, int maxLinks, RawLin
     fz_var(n);
     fz_var(ok);
     fz_try(ctx) {
-        page = fz_load_page(ctx, doc, index);
+        page = loadPage(ctx, doc, index);
         links = fz_load_links(ctx, page);
         int total = 0;
         for (fz_link* l = links; l && total < maxLinks; l = l->next)
