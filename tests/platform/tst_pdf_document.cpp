@@ -9,6 +9,10 @@
 #include <QtTest>
 #include <ctime>
 #include <future>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer's runtime
+#endif
 
 using namespace PdfFixtures;
 
@@ -279,12 +283,16 @@ void TestPdfDocument::deferredTableOfATreeThatClaimsMorePages() {
     QCOMPARE(document.page(1499)->text(), QString());
 }
 
-static qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+// Bytes the allocator has handed out and not got back (the calling thread's
+// arena; everything here is allocated on this thread). Resident memory would
+// not do: the address sanitizer keeps freed blocks in quarantine.
+static qint64 bytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 // Reading every page's box and drawing pages must leave nothing of a closed
@@ -307,10 +315,10 @@ void TestPdfDocument::closedDocumentsGiveTheirPagesBack() {
     };
     openAndClose();
     openAndClose();
-    const qint64 before = residentBytes();
+    const qint64 before = bytesInUse();
     for (int i = 0; i < 4; ++i)
         openAndClose();
-    const qint64 grown = residentBytes() - before;
+    const qint64 grown = bytesInUse() - before;
     QVERIFY2(grown < 16 * 1024 * 1024,
              qPrintable(QStringLiteral("4 opens of 20,000 pages kept %1 MiB").arg(grown / 1048576.0)));
 }
