@@ -248,8 +248,9 @@ void TestPdfDocument::deferredPageTableStartsFromTheFirstPage() {
     QCOMPARE(small.document->page(700)->boundsForBox(PdfDisplayBox::Crop).size(), kA0Landscape);
 }
 
-// A damaged large file whose page tree claims more pages than it holds opens
-// with the claimed count (checked against the object count, as always); the
+// A damaged large file whose page tree claims more pages than it holds opens,
+// when its table is deferred, with the claimed count (checked against the
+// object count, as always); the
 // pages that exist draw, the others fail like any unreadable page, and the
 // table is never adopted half-read.
 void TestPdfDocument::deferredTableOfATreeThatClaimsMorePages() {
@@ -269,6 +270,7 @@ void TestPdfDocument::deferredTableOfATreeThatClaimsMorePages() {
     pdf.setObject(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pagesNode) + " 0 R >>");
     QVERIFY(pdf.save(path("claims.pdf"), catalog));
 
+    QVERIFY(!PdfDocument::load(m_engine, path("claims.pdf")).ok()); // read whole, it is refused as before
     const PdfLoadResult loaded = PdfDocument::load(m_engine, path("claims.pdf"), PdfPageTable::Deferred);
     QVERIFY(loaded.ok());
     PdfDocument& document = *loaded.document;
