@@ -111,6 +111,16 @@ private:
     std::shared_ptr<FolvixPDFFeatureFacade> m_facade;
 };
 
+// Shows `session` with the dense sheet open and drawn sharp; notes it when not.
+bool showDenseSheet(Session& session, const BenchFiles& files, Report& report) {
+    session.show();
+    double longest = 0;
+    if (session.openAndWait(files.denseA0, &longest))
+        return true;
+    report.note(QStringLiteral("lifecycle: the dense A0 file did not open"));
+    return false;
+}
+
 } // namespace
 
 void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log) {
@@ -149,12 +159,8 @@ void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log)
     }
     {
         Session session;
-        session.show();
-        double longest = 0;
-        if (!session.openAndWait(files.denseA0, &longest)) {
-            report.note(QStringLiteral("lifecycle: the dense A0 file did not open"));
+        if (!showDenseSheet(session, files, report))
             return;
-        }
         PDFViewerModel& model = session.facade().model();
         // Zoom in: new tiles of the dense sheet start rendering.
         model.zoomIn();
@@ -166,7 +172,7 @@ void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log)
             2000);
         const int lists = model.pdfView()->renderScheduler()->displayListCount();
         BenchApplication::takeLongestEvent();
-        longest = timedTurn([&] { session.facade().mainWindow()->close(); });
+        double longest = timedTurn([&] { session.facade().mainWindow()->close(); });
         QElapsedTimer after;
         after.start();
         waitUntil(
@@ -178,12 +184,8 @@ void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log)
     }
     {
         Session session;
-        session.show();
-        double longest = 0;
-        if (!session.openAndWait(files.denseA0, &longest)) {
-            report.note(QStringLiteral("lifecycle: the dense A0 file did not open"));
+        if (!showDenseSheet(session, files, report))
             return;
-        }
         session.facade().model().zoomIn();
         QElapsedTimer started;
         started.start();

@@ -147,12 +147,11 @@ fz_stream* openDescriptorStream(fz_context* ctx, int fd) {
 
 } // namespace
 
-int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out) {
+int openDocument(fz_context* ctx, int fd, OpenedDocument* out) {
     fz_document* doc = NULL;
     pdf_document* pdoc = NULL;
     fz_stream* file = NULL;
     int status = OpenUnreadable;
-    int treeLoaded = 0;
     out->doc = NULL;
     out->pageCount = 0;
     out->encrypted = 0;
@@ -161,7 +160,6 @@ int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out) {
     fz_var(pdoc);
     fz_var(file);
     fz_var(status);
-    fz_var(treeLoaded);
     fz_try(ctx) {
         file = openDescriptorStream(ctx, fd);
         pdoc = pdf_open_document_with_stream(ctx, file); // keeps its own reference
@@ -176,10 +174,6 @@ int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out) {
             // the page tables (and the adapter's page list) by the lie.
             if (count > pdf_xref_len(ctx, pdoc))
                 count = -1;
-            if (count > 0 && loadTree) {
-                pdf_load_page_tree(ctx, pdoc);
-                treeLoaded = 1;
-            }
             out->pageCount = count;
             out->repaired = pdf_was_repaired(ctx, pdoc);
             status = (count < 0 || (count == 0 && out->repaired)) ? OpenUnreadable : OpenOk;
@@ -190,8 +184,6 @@ int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out) {
     }
     fz_drop_stream(ctx, file);
     if (status != OpenOk) {
-        if (treeLoaded)
-            pdf_drop_page_tree(ctx, pdoc);
         fz_drop_document(ctx, doc);
         return status;
     }

@@ -29,13 +29,13 @@ struct OpenedDocument {
 // Opens the PDF read through the descriptor `fd` (borrowed: it must stay open
 // as long as the document does; the document reads it with pread only, so
 // other descriptors of the same file keep their own positions), checks the
-// password state, counts the pages (the page tree's own /Count, checked
-// against the number of objects) and, with `loadTree`, loads the page tree,
-// which parses every page object (~10 µs a page). On OpenOk the caller owns
-// `out->doc` (closeDocument).
-int openDocument(fz_context* ctx, int fd, int loadTree, OpenedDocument* out);
-// Loads the page tree of a document opened without it. Returns 0 on failure
-// (a broken tree: pages are then found by walking the tree).
+// password state and counts the pages (the page tree's own /Count, checked
+// against the number of objects) without loading the page tree. On OpenOk the
+// caller owns `out->doc` (closeDocument).
+int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
+// Loads the page tree, which parses every page object (~10 µs a page), so
+// that pages are found at once. Returns 0 on failure (a broken tree: pages
+// are then found by walking the tree). Once loaded it stays until closeDocument.
 int loadPageTree(fz_context* ctx, fz_document* doc);
 // Reads boxes and /Rotate of pages [0, count) into `infos` without loading
 // the pages. Returns 0 on failure. Without the page tree loaded every page

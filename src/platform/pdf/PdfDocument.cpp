@@ -1,9 +1,8 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include "platform/LaunchTrace.h"
-
-#include "platform/pdf/MupdfEngine.h"
 #include "platform/WorkerThreads.h"
+#include "platform/pdf/MupdfEngine.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfDocumentPrivate.h"
@@ -18,7 +17,6 @@ PdfDocumentPrivate::~PdfDocumentPrivate() {
     if (doc)
         closeDocument(core->context(), doc);
 }
-
 
 PdfDocument::PdfDocument() : m_d(std::make_unique<PdfDocumentPrivate>()) {}
 
@@ -47,11 +45,11 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
     if (!ctx || !file.isValid())
         return result;
     LaunchTrace::mark("load-begin");
-    // The page tree is loaded here only when it is cheap; a large document
-    // starts with a provisional table (see pageTableComplete()). The count
-    // comes from the tree's /Count either way.
+    // The page tree is loaded here for a whole table only; a deferred one
+    // starts provisional (see pageTableComplete()). The count comes from the
+    // tree's /Count either way.
     OpenedDocument opened{};
-    int status = openDocument(ctx, file.descriptor(), 0, &opened);
+    int status = openDocument(ctx, file.descriptor(), &opened);
     const bool deferred =
         status == OpenOk && table == PdfPageTable::Deferred && opened.pageCount >= kDeferredPageTableMinimum;
     if (status == OpenOk && !deferred && opened.pageCount > 0 && !loadPageTree(ctx, opened.doc)) {

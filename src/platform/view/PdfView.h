@@ -223,7 +223,6 @@ private:
     // pages out again with it, keeping what is shown. Once per document.
     void schedulePageTable();
     void requestPageTable();
-    bool m_pageTableRequested = true;
     void relayout(bool keepAnchor);
     Anchor anchorAtViewportCentre() const;
     Anchor anchorAtCurrentPageTop() const;
@@ -284,6 +283,7 @@ private:
     DocumentStateWorker* m_stateWorker = nullptr; // child QObject
     double m_minimumLineWidth = 0.0;
     quint64 m_contentRevision = 0;
+    bool m_pageTableRequested = true; // see schedulePageTable()
     QHash<int, QList<PdfLink>> m_links;
     QSet<int> m_linksPending;
     std::unique_ptr<TileCache> m_tileCache;
