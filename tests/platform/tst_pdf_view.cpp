@@ -7,6 +7,7 @@
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/TileCache.h"
+#include "platform/WorkerThreads.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QtTest>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 // The fit-the-current-page procedure the viewer model runs against the view,
 // written here against the view's public geometry so the test proves that the
@@ -104,6 +106,7 @@ private slots:
     void tiledRenderAppears();
     void highZoomUsesOnlyTiles();
     void standInWhileZooming();
+    void aPaintDrawsTilesAlreadyRendered();
     void selectionIsShownAndScrolledTo();
     void findIndicatorRingsTheHitForASecond_data();
     void findIndicatorRingsTheHitForASecond();
@@ -409,6 +412,31 @@ void TstPdfView::standInWhileZooming() {
     // Whether or not the sharp tiles are back yet, the page is never blank.
     QVERIFY(view->lastPaintHadContent());
     QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+}
+
+void TstPdfView::aPaintDrawsTilesAlreadyRendered() {
+    // A window's first paint comes after its build, when the first screen is
+    // often rendered already: that paint must draw it, not the one after.
+    auto view = shownView(QSize(640, 480));
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    PdfFixtures::PageSpec page;
+    page.items.append({QStringLiteral("READY BEFORE THE PAINT"), QPointF(72, 100), 30});
+    const auto document = load(QStringLiteral("ready.pdf"), {page});
+    QVERIFY(document);
+    view->setDocument(document);
+    view->setScaleFactor(1.0);
+    QTRY_VERIFY(view->renderScheduler()->pendingCount(RenderScheduler::ViewClient) > 0);
+    // Let the render threads finish without letting the event loop deliver.
+    const std::shared_ptr<WorkerThreads> workers = document->renderWorkers();
+    QElapsedTimer waited;
+    waited.start();
+    while (workers->isBusy() && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QVERIFY(!workers->isBusy());
+    view->viewport()->repaint();
+    QVERIFY(view->lastPaintWasSharp());
+    QVERIFY(view->lastPaintedSharpTiles() > 0);
+    QCOMPARE(view->renderScheduler()->pendingCount(RenderScheduler::ViewClient), 0);
 }
 
 void TstPdfView::selectionIsShownAndScrolledTo() {

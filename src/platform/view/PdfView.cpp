@@ -47,9 +47,9 @@ PdfView::PdfView(QWidget* parent)
                 if (client != RenderScheduler::ViewClient)
                     return;
                 m_tileCache->insert(key, image);
-                viewport()->update();
+                tileOrFailureArrived();
             });
-    connect(m_scheduler, &RenderScheduler::pageFailed, this, [this] { viewport()->update(); });
+    connect(m_scheduler, &RenderScheduler::pageFailed, this, &PdfView::tileOrFailureArrived);
 
     m_findIndicator = new FindIndicator(this);
     connect(m_findIndicator, &FindIndicator::changed, viewport(), qOverload<>(&QWidget::update));

@@ -238,6 +238,8 @@ private:
     QRectF pageRectInCanvas(int index) const;
     void scheduleRenderUpdate();
     void updateRenderRequests();
+    // A view tile or a page failure came back: repaint, unless a paint is taking it.
+    void tileOrFailureArrived();
     // Keyboard helpers: scroll by `delta` logical pixels along one axis; false
     // when the view cannot move that way (already at the edge).
     bool scrollByKey(Qt::Orientation orientation, double delta);
@@ -264,6 +266,8 @@ private:
     double m_scrollUnit = 1.0; // logical pixels per scroll bar step (> 1 only for gigantic canvases)
     bool m_syncingScrollBars = false;
     bool m_inLayout = false;
+    bool m_painting = false;             // paintEvent is taking finished renders
+    bool m_arrivedWhilePainting = false; // one came in while it did
     int m_currentPage = -1;
     bool m_currentPagePinned = false;
 

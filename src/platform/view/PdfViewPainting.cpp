@@ -72,7 +72,23 @@ static PageGeometry pageGeometry(const DocumentLayout& layout, const PdfPage* pa
     return g;
 }
 
+void PdfView::tileOrFailureArrived() {
+    if (m_painting)
+        m_arrivedWhilePainting = true; // the paint that took it draws it
+    else
+        viewport()->update();
+}
+
 void PdfView::paintEvent(QPaintEvent* event) {
+    // Tiles the render threads have finished since the last turn of the event
+    // loop are drawn now, not one paint later (the first paint of a window
+    // comes after its build, by when the first screen is often rendered).
+    m_painting = true;
+    m_arrivedWhilePainting = false;
+    m_scheduler->deliverFinished(RenderScheduler::ViewClient);
+    m_painting = false;
+    if (m_arrivedWhilePainting && !(QRegion(viewport()->rect()) - event->region()).isEmpty())
+        viewport()->update(); // some of it may lie outside what this paint covers
     if (m_document && m_document->rotationRevision() != m_layoutRotationRevision)
         relayout(true);
     QPainter p(viewport());

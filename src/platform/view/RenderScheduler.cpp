@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -56,6 +57,10 @@ struct RenderShared {
     bool viewAsked = false;
     int viewRunning = 0;
     RenderScheduler* receiver = nullptr;
+    // Results not yet handed to the main thread, in the order they ended.
+    // Each is followed by a queued call that hands over whatever is here then,
+    // so a paint may take them sooner (RenderScheduler::deliverFinished).
+    std::deque<RenderScheduler::Result> finished;
     DisplayListCache lists;
 
     // One task: the most urgent job that may start when it starts (none: the
@@ -188,12 +193,13 @@ struct RenderShared {
         std::lock_guard lock(mutex);
         if (!receiver)
             return;
+        finished.push_back(std::move(result));
         QPointer<RenderScheduler> guard(receiver);
         QMetaObject::invokeMethod(
             receiver,
-            [guard, result = std::move(result)] {
+            [guard] {
                 if (guard)
-                    guard->deliver(result);
+                    guard->deliverFinished();
             },
             Qt::QueuedConnection);
     }
@@ -209,6 +215,7 @@ RenderScheduler::~RenderScheduler() {
         std::lock_guard lock(m_shared->mutex);
         m_shared->receiver = nullptr;
         m_shared->pending.clear();
+        m_shared->finished.clear();
     }
     cancelInFlight();
     m_shared->lists.cancelAll();
@@ -314,6 +321,24 @@ void RenderScheduler::setNearPages(Client client, int first, int last) {
 void RenderScheduler::startWorkers() {
     if (m_workers)
         RenderShared::submitTasks(m_shared, m_workers.get());
+}
+
+void RenderScheduler::deliverFinished(std::optional<Client> only) {
+    std::vector<Result> taken;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto& finished = m_shared->finished;
+        for (auto it = finished.begin(); it != finished.end();) {
+            if (!only || it->client == *only) {
+                taken.push_back(std::move(*it));
+                it = finished.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const Result& result : taken)
+        deliver(result);
 }
 
 void RenderScheduler::deliver(const Result& result) {

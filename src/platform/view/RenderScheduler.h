@@ -10,6 +10,7 @@
 #include <QSet>
 #include <array>
 #include <memory>
+#include <optional>
 
 class PdfCookie;
 class PdfDocument;
@@ -68,6 +69,13 @@ public:
     void setWanted(Client client, const QList<RenderRequest>& requests);
     // Pages (inclusive) whose display lists the client wants kept near at hand.
     void setNearPages(Client client, int first, int last);
+
+    // Hands over, now, the results (of `only`, or of every client) that the
+    // render threads have finished but the event loop has not delivered yet:
+    // tileReady and pageFailed are emitted from inside this call. A paint
+    // calls it so it draws what is already rendered instead of waiting for
+    // the next turn of the event loop.
+    void deliverFinished(std::optional<Client> only = std::nullopt);
 
     bool isPending(Client client, const TileKey& key) const { return m_inFlight[client].contains(key); }
     int pendingCount(Client client) const { return int(m_inFlight[client].size()); }
