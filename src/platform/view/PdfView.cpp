@@ -312,6 +312,7 @@ QSizeF PdfView::viewportSize() const {
 
 void PdfView::reloadPageBoxes() {
     m_pageBoxes.clear();
+    m_layoutSizesValid = false;
     if (!m_document)
         return;
     const int count = m_document->pageCount();
@@ -370,16 +371,20 @@ void PdfView::relayout(bool keepAnchor) {
     const Anchor anchor = !keepAnchor           ? Anchor{}
                           : m_currentPagePinned ? anchorAtCurrentPageTop()
                                                 : anchorAtViewportCentre();
-    std::vector<QSizeF> sizes;
-    if (m_document) {
+    if (!m_document) {
+        m_layoutSizes.clear();
+    } else if (!m_layoutSizesValid || m_document->rotationRevision() != m_layoutRotationRevision) {
         const int count = m_document->pageCount();
-        sizes.reserve(count);
+        m_layoutSizes.clear();
+        m_layoutSizes.reserve(count);
         for (int i = 0; i < count; ++i) {
             const PdfPage* page = m_document->page(i);
-            sizes.push_back(PdfGeometry::rotatedSize(m_pageBoxes[i], page ? page->rotation() : 0));
+            m_layoutSizes.push_back(PdfGeometry::rotatedSize(m_pageBoxes[i], page ? page->rotation() : 0));
         }
         m_layoutRotationRevision = m_document->rotationRevision();
+        m_layoutSizesValid = true;
     }
+    const std::vector<QSizeF>& sizes = m_layoutSizes;
     DocumentLayoutOptions options;
     options.mode = m_displayMode;
     options.displaysPageBreaks = m_displaysPageBreaks;

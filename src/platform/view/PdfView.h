@@ -256,6 +256,11 @@ private:
 
     std::shared_ptr<PdfDocument> m_document;
     std::vector<QRectF> m_pageBoxes; // unrotated display box per page (page space)
+    // Each page's turned size (points) the layout was built from; recomputed
+    // only when the boxes or a page's turn change, since a resize or a zoom
+    // of a 20,000-page document lays it out again with the same sizes.
+    std::vector<QSizeF> m_layoutSizes;
+    bool m_layoutSizesValid = false;
     quint64 m_layoutRotationRevision = 0;
     DocumentLayout m_layout;
     std::unique_ptr<PdfDocumentView> m_documentView;
