@@ -3,6 +3,7 @@
 #include "app/PDFApplication.h"
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
+#include "platform/FontConfigWarmUp.h"
 #include "platform/LaunchTrace.h"
 #include "platform/pdf/PdfEngine.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char* argv[]) {
     }
 
     LaunchTrace::mark("main");
+    // Beside the toolkit's own start, which does not need fonts yet.
+    const FontConfigWarmUp fontConfigWarmUp;
     Q_INIT_RESOURCE(app);
     QApplication application(argc, argv);
     LaunchTrace::mark("application");
