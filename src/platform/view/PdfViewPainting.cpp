@@ -89,6 +89,13 @@ void PdfView::paintEvent(QPaintEvent* event) {
     m_painting = false;
     if (m_arrivedWhilePainting && !(QRegion(viewport()->rect()) - event->region()).isEmpty())
         viewport()->update(); // some of it may lie outside what this paint covers
+    // Work wanted since the last turn (a resize, a zoom) goes to the render
+    // threads before this paint, so they draw while the stand-ins are painted.
+    if (m_renderTimer->isActive()) {
+        m_renderTimer->stop();
+        updateRenderRequests();
+        dropTilesOfFarPages();
+    }
     if (m_document && m_document->rotationRevision() != m_layoutRotationRevision)
         relayout(true);
     QPainter p(viewport());
