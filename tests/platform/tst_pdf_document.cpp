@@ -278,7 +278,7 @@ void TestPdfDocument::deferredTableOfATreeThatClaimsMorePages() {
     QVERIFY(!document.buildDisplayList(1199).isNull());
     QVERIFY(document.buildDisplayList(1300).isNull());
     const std::vector<PdfPageFileValues> table = document.readPageTable();
-    QVERIFY(table.empty() || int(table.size()) == document.pageCount());
+    QVERIFY(table.empty()); // the tree holds fewer pages than it counts: broken, nothing to adopt
     document.adoptPageTable(table);
     QVERIFY(!document.buildDisplayList(5).isNull());
     QVERIFY(document.buildDisplayList(1499).isNull());

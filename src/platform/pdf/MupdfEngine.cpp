@@ -271,6 +271,49 @@ int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info
     return ok;
 }
 
+namespace {
+// The pages a loaded page tree holds, counted the way MuPDF's loader walks it
+// (every object is in the document's cache by then). Throws like it; its
+// stack is the engine's memory, freed on the way out (a throw unwinds by
+// longjmp, past any destructor).
+int countPageLeaves(fz_context* ctx, pdf_document* pdoc) {
+    int capacity = 64;
+    int size = 0;
+    int leaves = 0;
+    pdf_obj** nodes = static_cast<pdf_obj**>(fz_malloc_array(ctx, capacity, pdf_obj*));
+    fz_var(capacity);
+    fz_var(size);
+    fz_var(leaves);
+    fz_var(nodes);
+    fz_try(ctx) {
+        nodes[size++] = pdf_dict_getp(ctx, pdf_trailer(ctx, pdoc), "Root/Pages");
+        while (size > 0) {
+            pdf_obj* node = nodes[--size];
+            pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
+            if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
+                pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+                const int n = pdf_array_len(ctx, kids);
+                if (n > capacity - size) {
+                    capacity = size + n + 64;
+                    nodes = static_cast<pdf_obj**>(fz_realloc_array(ctx, nodes, capacity, pdf_obj*));
+                }
+                for (int i = n - 1; i >= 0; --i)
+                    nodes[size++] = pdf_array_get(ctx, kids, i);
+            } else if (pdf_name_eq(ctx, type, PDF_NAME(Page))) {
+                ++leaves;
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_free(ctx, nodes);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    return leaves;
+}
+} // namespace
+
 int loadPageTree(fz_context* ctx, fz_document* doc) {
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
     if (!pdoc)
@@ -281,6 +324,11 @@ int loadPageTree(fz_context* ctx, fz_document* doc) {
     fz_var(ok);
     fz_try(ctx) {
         pdf_load_page_tree(ctx, pdoc);
+        // The map has /Count entries; a tree with fewer pages leaves the rest
+        // unset (MuPDF 1.21 does not check), and a page looked up there would
+        // be whatever object number the memory held: such a tree is broken.
+        if (countPageLeaves(ctx, pdoc) != pdoc->map_page_count)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page tree holds fewer pages than its count");
     }
     fz_catch(ctx) {
         ok = 0;
