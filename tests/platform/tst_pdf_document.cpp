@@ -42,6 +42,8 @@ private slots:
     void twentyThousandPagesLoadFast();
     void deferredPageTableStartsFromTheFirstPage();
     void deferredTableOfATreeThatClaimsMorePages();
+    void flatTreeGuessIsCheckedByTheTable_data();
+    void flatTreeGuessIsCheckedByTheTable();
     void closedDocumentsGiveTheirPagesBack();
     void paddedFileKeepsItsPages();
     void textHasUtf16Indices();
@@ -283,6 +285,69 @@ void TestPdfDocument::deferredTableOfATreeThatClaimsMorePages() {
     QVERIFY(!document.buildDisplayList(5).isNull());
     QVERIFY(document.buildDisplayList(1499).isNull());
     QCOMPARE(document.page(1499)->text(), QString());
+}
+
+// A large deferred document with a flat page tree finds a page by its
+// position among the root's kids, without parsing the kids before it. Page
+// nodes that balance out (an empty one, a fuller one) make that guess wrong
+// for the pages between them: reading the table finds it out and makes what
+// was drawn stale (a new content revision), as a layer change does.
+void TestPdfDocument::flatTreeGuessIsCheckedByTheTable_data() {
+    QTest::addColumn<bool>("balancedNodes");
+    QTest::newRow("flat") << false;
+    QTest::newRow("empty and double page nodes among the kids") << true;
+}
+
+void TestPdfDocument::flatTreeGuessIsCheckedByTheTable() {
+    QFETCH(bool, balancedNodes);
+    constexpr int kPages = 1200;
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    const int pair = pdf.reserve(); // holds pages 700 and 701 when balancedNodes
+    const int content = pdf.addStream("0 0 1 RG 36 36 100 50 re S\n");
+    QList<int> pages;
+    for (int i = 0; i < kPages; ++i) {
+        const int parent = balancedNodes && (i == 700 || i == 701) ? pair : root;
+        // Page i is 300 + i points wide, so a display list tells which page it drew.
+        pages.append(pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(parent) +
+                                   " 0 R /MediaBox [0 0 " + QByteArray::number(300 + i) + " 842] /Contents " +
+                                   QByteArray::number(content) + " 0 R >>"));
+    }
+    const auto ref = [](int number) { return QByteArray::number(number) + " 0 R "; };
+    QByteArray kids;
+    for (int i = 0; i < kPages; ++i) {
+        if (balancedNodes && i == 500)
+            kids += ref(pdf.addObject("<< /Type /Pages /Parent " + ref(root) + "/Kids [] /Count 0 >>"));
+        if (balancedNodes && i == 701)
+            continue;
+        kids += ref(balancedNodes && i == 700 ? pair : pages[i]);
+    }
+    pdf.setObject(pair, "<< /Type /Pages /Parent " + ref(root) + "/Kids [" + ref(pages[700]) + ref(pages[701]) +
+                            "] /Count 2 >>");
+    pdf.setObject(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(root) + ">>");
+    QVERIFY(pdf.save(path("flat.pdf"), catalog));
+
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("flat.pdf"), PdfPageTable::Deferred);
+    QVERIFY(loaded.ok());
+    PdfDocument& document = *loaded.document;
+    QCOMPARE(document.pageCount(), kPages);
+    const quint64 revision = document.contentRevision();
+    const auto drawnWidth = [&](int page) { return document.buildDisplayList(page).cropBox().width(); };
+    QCOMPARE(drawnWidth(1100), 1400.0); // past both nodes the kids line up again
+    // Between them the guess takes the kid before the page.
+    QCOMPARE(drawnWidth(600), balancedNodes ? 899.0 : 900.0);
+
+    const std::vector<PdfPageFileValues> table = document.readPageTable();
+    QCOMPARE(int(table.size()), kPages);
+    QCOMPARE(document.contentRevision() != revision, balancedNodes);
+    for (int i : {0, 499, 500, 600, 700, 701, 702, 1199}) {
+        QCOMPARE(table[size_t(i)].media.width(), 300.0 + i);
+        QCOMPARE(drawnWidth(i), 300.0 + i);
+    }
+    document.adoptPageTable(table);
+    QCOMPARE(document.page(600)->boundsForBox(PdfDisplayBox::Crop).width(), 900.0);
 }
 
 // Bytes the allocator has handed out and not got back (the calling thread's

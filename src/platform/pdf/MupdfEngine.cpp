@@ -3,6 +3,7 @@
 #include <atomic>
 #include <errno.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <tuple>
 #include <type_traits>
@@ -335,6 +336,101 @@ int loadPageTree(fz_context* ctx, fz_document* doc) {
     }
     if (!ok && pdoc->fwd_page_map)
         pdf_drop_page_tree(ctx, pdoc); // no half-built maps for later lookups
+    return ok;
+}
+
+namespace {
+// A kid that is a page leaf: /Type /Page, or no /Type and no /Kids.
+int isPageLeaf(fz_context* ctx, pdf_obj* kid) {
+    pdf_obj* type = pdf_dict_get(ctx, kid, PDF_NAME(Type));
+    if (type)
+        return pdf_name_eq(ctx, type, PDF_NAME(Page));
+    return pdf_is_dict(ctx, kid) && !pdf_dict_get(ctx, kid, PDF_NAME(Kids));
+}
+
+int compareRevPageMap(const void* a, const void* b) {
+    const int x = static_cast<const pdf_rev_page_map*>(a)->object;
+    const int y = static_cast<const pdf_rev_page_map*>(b)->object;
+    return (x > y) - (x < y);
+}
+} // namespace
+
+int guessFlatPageTree(fz_context* ctx, fz_document* doc, int count) {
+#if FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR == 21
+    // This MuPDF keeps its page map as object numbers: page_map_nesting counts
+    // the loads, fwd_page_map[i] is page i's object, rev_page_map is sorted by
+    // object. Exactly what pdf_load_page_tree fills in, from the kids' numbers.
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (!pdoc || pdoc->fwd_page_map || pdoc->page_map_nesting != 0 || count <= 0)
+        return 0;
+    int installed = 0;
+    int* fwd = NULL;
+    pdf_rev_page_map* rev = NULL;
+    fz_var(installed);
+    fz_var(fwd);
+    fz_var(rev);
+    fz_try(ctx) {
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdoc), "Root/Pages");
+        pdf_obj* kids = pdf_dict_get(ctx, root, PDF_NAME(Kids));
+        if (pdf_array_len(ctx, kids) == count && isPageLeaf(ctx, pdf_array_get(ctx, kids, 0)) &&
+            isPageLeaf(ctx, pdf_array_get(ctx, kids, count - 1))) {
+            fwd = static_cast<int*>(fz_malloc_array(ctx, count, int));
+            rev = static_cast<pdf_rev_page_map*>(fz_malloc_array(ctx, count, pdf_rev_page_map));
+            int usable = 1;
+            for (int i = 0; i < count && usable; ++i) {
+                pdf_obj* kid = pdf_array_get(ctx, kids, i);
+                const int num = pdf_is_indirect(ctx, kid) ? pdf_to_num(ctx, kid) : 0;
+                usable = num > 0;
+                fwd[i] = num;
+                rev[i].page = i;
+                rev[i].object = num;
+            }
+            if (usable) {
+                qsort(rev, size_t(count), sizeof *rev, compareRevPageMap);
+                pdoc->map_page_count = count;
+                pdoc->rev_page_map = rev;
+                pdoc->fwd_page_map = fwd;
+                pdoc->page_map_nesting = 1;
+                fwd = NULL;
+                rev = NULL;
+                installed = 1;
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_free(ctx, fwd);
+        fz_free(ctx, rev);
+    }
+    fz_catch(ctx) {
+        installed = 0;
+    }
+    return installed;
+#else
+    (void)ctx;
+    (void)doc;
+    (void)count;
+    return 0;
+#endif
+}
+
+int replacePageTreeGuess(fz_context* ctx, fz_document* doc, int* guessDiffered) {
+    *guessDiffered = 1;
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (!pdoc || !pdoc->fwd_page_map)
+        return loadPageTree(ctx, doc);
+    const int count = pdoc->map_page_count;
+    int* guess = static_cast<int*>(malloc(sizeof(int) * size_t(count > 0 ? count : 1)));
+    if (!guess)
+        return 0; // the guess stays: better than none, and no tree is read
+    memcpy(guess, pdoc->fwd_page_map, sizeof(int) * size_t(count));
+    fz_try(ctx) {
+        pdf_drop_page_tree(ctx, pdoc);
+    }
+    fz_catch(ctx) {}
+    const int ok = loadPageTree(ctx, doc);
+    if (ok && pdoc->fwd_page_map && pdoc->map_page_count == count)
+        *guessDiffered = memcmp(guess, pdoc->fwd_page_map, sizeof(int) * size_t(count)) != 0;
+    free(guess);
     return ok;
 }
 

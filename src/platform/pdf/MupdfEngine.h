@@ -37,6 +37,20 @@ int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
 // that pages are found at once. Returns 0 on failure (a broken tree: pages
 // are then found by walking the tree). Once loaded it stays until closeDocument.
 int loadPageTree(fz_context* ctx, fz_document* doc);
+// For a large document whose root page node lists exactly its /Count kids
+// (a flat tree, as many producers write one): takes kid i as page i, without
+// parsing the kids, so a page deep in the document is found at once instead
+// of by parsing every page object before it. Returns 1 when installed. The
+// guess is wrong only when the kids hold page nodes that balance out (an
+// empty one and a fuller one); replacePageTreeGuess tells. 0 when the tree is
+// not flat, its first or last kid is not a page, or the engine keeps its page
+// map another way (a MuPDF other than 1.21).
+int guessFlatPageTree(fz_context* ctx, fz_document* doc, int count);
+// Loads the real page tree in place of a guess (see loadPageTree). Returns 0
+// on failure (no tree: pages are found by walking). `*guessDiffered` is set
+// to 1 when any page of the real tree differs from the guess, or when the
+// real tree could not be loaded to check it.
+int replacePageTreeGuess(fz_context* ctx, fz_document* doc, int* guessDiffered);
 // Reads boxes and /Rotate of pages [0, count) into `infos` without loading
 // the pages. Returns 0 on failure. Without the page tree loaded every page
 // is found by walking the tree: use it for the whole document only after

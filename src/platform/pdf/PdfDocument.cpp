@@ -56,6 +56,9 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
         closeDocument(ctx, opened.doc);
         status = OpenUnreadable;
     }
+    // A page far into a flat tree (a remembered reading position) is then
+    // found at once; the page table checks the guess when it is read.
+    const bool guessed = deferred && guessFlatPageTree(ctx, opened.doc, opened.pageCount);
     LaunchTrace::mark("load-opened", QString::number(opened.pageCount));
     if (status == OpenLocked) {
         result.error = PdfLoadError::Locked;
@@ -71,6 +74,7 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
     document->m_path = path;
     document->m_file = std::move(file); // before the engine document: it reads through it
     document->m_d->doc = opened.doc;    // owned from here on
+    document->m_d->pageTreeGuessed = guessed;
     document->m_encrypted = opened.encrypted != 0;
     document->m_repaired = opened.repaired != 0;
 

@@ -91,7 +91,10 @@ public:
     // Off the UI thread, under the document's lock; 0.2 s for 20,000 pages.
     // Empty when the table is complete already or the page tree is broken
     // (pages are then still found one by one, and keep the first page's size).
-    std::vector<PdfPageFileValues> readPageTable() const;
+    // Until then a flat page tree's pages are found by position in its kids;
+    // where the real tree places pages otherwise, what was drawn or read
+    // from them is stale: contentRevision() grows, as for a layer change.
+    std::vector<PdfPageFileValues> readPageTable();
     // Gives the pages the values readPageTable() read. Main thread. True when
     // any page's boxes or file rotation changed (pages the user has turned keep
     // their rotation); rotationRevision() grows when a rotation changed.
@@ -181,7 +184,9 @@ private:
     PdfDocument();
     // Reads the layer list into m_d (at load, and after every change).
     void readLayers();
-    void layersChanged();
+    // After a change of what the pages draw, under the document's lock: a new
+    // content revision, no text or list of the old state kept anywhere.
+    void contentChangedLocked();
     // Records page `pageIndex` with the document's lock held; null on failure.
     std::shared_ptr<PdfDisplayListPrivate> recordLocked(int pageIndex, PdfCookie* cookie) const;
     // Applies (index, shown) changes to the layer state in order; true when

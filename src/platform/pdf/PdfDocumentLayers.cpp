@@ -65,9 +65,7 @@ PdfLayerList PdfDocument::layers() const {
     return m_d->layers;
 }
 
-// After a change under the document's lock (held by the caller): a new
-// revision, no text of the old state kept anywhere.
-void PdfDocument::layersChanged() {
+void PdfDocument::contentChangedLocked() {
     m_d->lastLayout.reset();
     {
         std::lock_guard guard(m_d->prefetchLock);
@@ -122,7 +120,7 @@ bool PdfDocument::changeLayers(const std::vector<std::pair<int, bool>>& changes)
             afterIndices = indices;
         }
         // Whatever the engine did, pages parsed from here on may differ.
-        layersChanged();
+        contentChangedLocked();
         std::lock_guard listGuard(m_d->layersMutex);
         m_d->layers = after;
         m_d->layerIndices = afterIndices;

@@ -39,7 +39,7 @@ void saneBoxes(const RawPageInfo& raw, QRectF* media, QRectF* crop) {
 }
 
 
-std::vector<PdfPageFileValues> PdfDocument::readPageTable() const {
+std::vector<PdfPageFileValues> PdfDocument::readPageTable() {
     std::vector<PdfPageFileValues> table;
     fz_context* ctx = m_d->core->context();
     if (!ctx || pageTableComplete())
@@ -47,7 +47,17 @@ std::vector<PdfPageFileValues> PdfDocument::readPageTable() const {
     std::vector<RawPageInfo> infos(static_cast<size_t>(pageCount()));
     {
         std::lock_guard guard(m_d->lock);
-        if (!loadPageTree(ctx, m_d->doc) || !readPageInfos(ctx, m_d->doc, pageCount(), infos.data()))
+        bool treeLoaded = false;
+        if (m_d->pageTreeGuessed) {
+            int guessDiffered = 0;
+            treeLoaded = replacePageTreeGuess(ctx, m_d->doc, &guessDiffered) != 0;
+            m_d->pageTreeGuessed = false;
+            if (guessDiffered)
+                contentChangedLocked(); // pages were drawn and read from the wrong objects
+        } else {
+            treeLoaded = loadPageTree(ctx, m_d->doc) != 0;
+        }
+        if (!treeLoaded || !readPageInfos(ctx, m_d->doc, pageCount(), infos.data()))
             return table;
     }
     table.resize(infos.size());

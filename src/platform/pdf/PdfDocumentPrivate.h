@@ -27,6 +27,9 @@ struct PdfDocumentPrivate {
     // held by its recording; dropped when the layer state changes.
     std::mutex prefetchLock;
     std::shared_ptr<struct PdfDisplayListPrivate> prefetched;
+    // Pages are found by position in a flat page tree's kids until the page
+    // table is read (guessFlatPageTree). Guarded by `lock`.
+    bool pageTreeGuessed = false;
 
     // The layer list as last read, and as the file's default configuration
     // gives it. Written under `lock`, read under `layersMutex` alone (so the

@@ -81,7 +81,16 @@ void PdfView::requestPageTable() {
             return table;
         },
         [self, document](std::vector<PdfPageFileValues> table) {
-            if (!self || self->m_document != document || !document->adoptPageTable(table))
+            if (!self || self->m_document != document)
+                return;
+            if (document->contentRevision() != self->m_contentRevision) {
+                // Pages were found in the wrong place until the table was read:
+                // links read before it (delivered before this) go, renders
+                // start again. Reads queued after it found the right pages.
+                self->m_links.clear();
+                self->adoptContentRevision();
+            }
+            if (!document->adoptPageTable(table))
                 return;
             self->reloadPageBoxes();
             self->relayout(true);
