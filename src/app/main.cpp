@@ -56,6 +56,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(FOLVIX_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/folvix-pdf/app/folvix-pdf.svg")));
     QtTranslations::install(application);
+    LaunchTrace::mark("translations");
 
     QStringList words = QApplication::arguments();
     words.removeFirst();
@@ -64,17 +65,20 @@ int main(int argc, char* argv[]) {
 
     // The engine and its workers: before the first window, shut down after the last.
     PdfEngine engine;
+    LaunchTrace::mark("engine");
     int status = 0;
     {
         const QString bundleIdentifier = QStringLiteral(FOLVIX_HOST_BUNDLE_ID);
         const QString version = QStringLiteral(FOLVIX_VERSION);
         PDFApplication delegate(engine, bundleIdentifier,
                                 version.isEmpty() ? std::nullopt : std::optional(version));
+        LaunchTrace::mark("delegate");
 
         SingleInstance instance(
             SingleInstance::defaultServerName(delegate.storageNamespace().preferencesSuiteName()));
         if (instance.start(requests) == SingleInstance::Role::Forwarded)
             return 0;
+        LaunchTrace::mark("single-instance");
         QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
                          [&delegate](const QList<OpenRequestItem>& forwarded) {
                              if (forwarded.isEmpty())
