@@ -678,11 +678,15 @@ void TstPdfView::tilesOfPagesLeftBehindAreFreed() {
     view->setScaleFactor(1.0);
     QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp() && view->lastPaintedSharpTiles() > 0, 10000);
     QVERIFY(!view->tileCache()->keysForPage(0).isEmpty());
+    // Sizes compare once the prefetch around each place is drawn too (a paint
+    // can be sharp before the tiles beyond the viewport have come back).
+    QTRY_COMPARE_WITH_TIMEOUT(view->renderScheduler()->pendingCount(RenderScheduler::ViewClient), 0, 10000);
     const qint64 nearTheStart = view->tileCache()->byteSize();
 
     view->goToPage(document->page(40));
     QTRY_VERIFY_WITH_TIMEOUT(!view->tileCache()->keysForPage(40).isEmpty(), 10000);
     QTRY_VERIFY(view->tileCache()->keysForPage(0).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(view->renderScheduler()->pendingCount(RenderScheduler::ViewClient), 0, 10000);
     QVERIFY(view->tileCache()->byteSize() <= 2 * nearTheStart);
 }
 
