@@ -34,8 +34,9 @@ struct OpenedDocument {
 // caller owns `out->doc` (closeDocument).
 int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
 // Loads the page tree, which parses every page object (~10 µs a page), so
-// that pages are found at once. Returns 0 on failure (a broken tree: pages
-// are then found by walking the tree). Once loaded it stays until closeDocument.
+// that pages are found at once. Returns 0 on failure (a broken tree, or one
+// holding fewer pages than its /Count: pages are then found by walking the
+// tree). Once loaded it stays until closeDocument.
 int loadPageTree(fz_context* ctx, fz_document* doc);
 // For a large document whose root page node lists exactly its /Count kids
 // (a flat tree, as many producers write one): takes kid i as page i, without
