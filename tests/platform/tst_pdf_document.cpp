@@ -301,33 +301,7 @@ void TestPdfDocument::flatTreeGuessIsCheckedByTheTable_data() {
 void TestPdfDocument::flatTreeGuessIsCheckedByTheTable() {
     QFETCH(bool, balancedNodes);
     constexpr int kPages = 1200;
-    RawPdfWriter pdf;
-    const int catalog = pdf.reserve();
-    const int root = pdf.reserve();
-    const int pair = pdf.reserve(); // holds pages 700 and 701 when balancedNodes
-    const int content = pdf.addStream("0 0 1 RG 36 36 100 50 re S\n");
-    QList<int> pages;
-    for (int i = 0; i < kPages; ++i) {
-        const int parent = balancedNodes && (i == 700 || i == 701) ? pair : root;
-        // Page i is 300 + i points wide, so a display list tells which page it drew.
-        pages.append(pdf.addObject("<< /Type /Page /Parent " + QByteArray::number(parent) +
-                                   " 0 R /MediaBox [0 0 " + QByteArray::number(300 + i) + " 842] /Contents " +
-                                   QByteArray::number(content) + " 0 R >>"));
-    }
-    const auto ref = [](int number) { return QByteArray::number(number) + " 0 R "; };
-    QByteArray kids;
-    for (int i = 0; i < kPages; ++i) {
-        if (balancedNodes && i == 500)
-            kids += ref(pdf.addObject("<< /Type /Pages /Parent " + ref(root) + "/Kids [] /Count 0 >>"));
-        if (balancedNodes && i == 701)
-            continue;
-        kids += ref(balancedNodes && i == 700 ? pair : pages[i]);
-    }
-    pdf.setObject(pair, "<< /Type /Pages /Parent " + ref(root) + "/Kids [" + ref(pages[700]) + ref(pages[701]) +
-                            "] /Count 2 >>");
-    pdf.setObject(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>");
-    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(root) + ">>");
-    QVERIFY(pdf.save(path("flat.pdf"), catalog));
+    QVERIFY(writeFlatPageTree(path("flat.pdf"), kPages, balancedNodes));
 
     const PdfLoadResult loaded = PdfDocument::load(m_engine, path("flat.pdf"), PdfPageTable::Deferred);
     QVERIFY(loaded.ok());

@@ -114,6 +114,8 @@ private slots:
     void keyboardNavigation();
     void twentyThousandPages();
     void pageTableArrivesWithoutMovingTheReader();
+    void misplacedPagesAreDrawnAgainWithTheTable_data();
+    void misplacedPagesAreDrawnAgainWithTheTable();
     void tilesOfPagesLeftBehindAreFreed();
     void thumbnailsRenderAndNavigate();
     void thumbnailsWaitForTheView();
@@ -634,6 +636,15 @@ void TstPdfView::twentyThousandPages() {
 // pages out as copies of the first, reads the table once the screen is sharp
 // (or after a second when nothing is painted) and lays them out again with
 // their own sizes, keeping the reader where they were.
+// A shown view of `document` at half scale, at page `index`.
+static std::unique_ptr<PdfView> halfScaleViewAt(const std::shared_ptr<PdfDocument>& document, int index) {
+    auto view = shownView();
+    view->setDocument(document);
+    view->setScaleFactor(0.5);
+    view->goToPage(document->page(index));
+    return view;
+}
+
 void TstPdfView::pageTableArrivesWithoutMovingTheReader() {
     const QString path = m_dir.filePath(QStringLiteral("mixed-sizes.pdf"));
     QVERIFY(PdfFixtures::writeManyPages(path, 1200, [](int i) {
@@ -641,10 +652,7 @@ void TstPdfView::pageTableArrivesWithoutMovingTheReader() {
     }));
     const auto document = PdfDocument::load(m_engine, path, PdfPageTable::Deferred).document;
     QVERIFY(document && !document->pageTableComplete());
-    auto view = shownView();
-    view->setDocument(document);
-    view->setScaleFactor(0.5);
-    view->goToPage(document->page(600));
+    const auto view = halfScaleViewAt(document, 600);
     const QRectF before = view->convertRectFromPage(QRectF(0, 0, 10, 10), document->page(600));
     QCOMPARE(view->layout().pageRect(150).size(), view->layout().pageRect(0).size());
 
@@ -666,6 +674,31 @@ void TstPdfView::pageTableArrivesWithoutMovingTheReader() {
     QTRY_COMPARE(hidden.layout().pageRect(150).width(), hidden.layout().pageRect(0).width() *
                                                              PdfFixtures::kA0Landscape.width() /
                                                              PdfFixtures::kA4.width());
+}
+
+// Until the page table is read a flat tree's pages are found by position; a
+// view showing a page the real tree places elsewhere draws it again once the
+// table is read, and only then.
+void TstPdfView::misplacedPagesAreDrawnAgainWithTheTable_data() {
+    QTest::addColumn<bool>("cancellingNodes");
+    QTest::newRow("flat") << false;
+    QTest::newRow("empty and double page nodes among the kids") << true;
+}
+
+void TstPdfView::misplacedPagesAreDrawnAgainWithTheTable() {
+    QFETCH(bool, cancellingNodes);
+    const QString path = m_dir.filePath(QStringLiteral("flat-%1.pdf").arg(cancellingNodes));
+    QVERIFY(PdfFixtures::writeFlatPageTree(path, 1200, cancellingNodes));
+    const auto document = PdfDocument::load(m_engine, path, PdfPageTable::Deferred).document;
+    QVERIFY(document && !document->pageTableComplete());
+    const auto view = halfScaleViewAt(document, 600);
+    // The first sharp paint asks for the table; its generation is the one drawn before.
+    const quint64 drawnBefore = view->renderScheduler()->generation();
+    QTRY_VERIFY_WITH_TIMEOUT(document->pageTableComplete(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(view->lastPaintWasSharp(), 10000);
+    QCOMPARE(view->renderScheduler()->generation() != drawnBefore, cancellingNodes);
+    QCOMPARE(view->currentPage(), document->page(600));
+    QCOMPARE(view->layout().pageRect(600).width(), 900 * 0.5);
 }
 
 // Moving far through a long document keeps tiles only near the view, so the

@@ -104,6 +104,36 @@ bool writeManyPages(const QString& path, int count, const std::function<PageShap
     return pdf.save(path, catalog);
 }
 
+bool writeFlatPageTree(const QString& path, int count, bool cancellingNodes) {
+    if (count <= 702)
+        return false;
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int root = pdf.reserve();
+    const int pair = pdf.reserve(); // pages 700 and 701 with cancellingNodes
+    const int content = pdf.addStream("0 0 1 RG 36 36 100 50 re S\n");
+    const auto ref = [](int number) { return QByteArray::number(number) + " 0 R "; };
+    QList<int> pages;
+    for (int i = 0; i < count; ++i) {
+        const int parent = cancellingNodes && (i == 700 || i == 701) ? pair : root;
+        pages.append(pdf.addObject("<< /Type /Page /Parent " + ref(parent) + "/MediaBox [0 0 " +
+                                   QByteArray::number(300 + i) + " 842] /Contents " + ref(content) + ">>"));
+    }
+    QByteArray kids;
+    for (int i = 0; i < count; ++i) {
+        if (cancellingNodes && i == 500)
+            kids += ref(pdf.addObject("<< /Type /Pages /Parent " + ref(root) + "/Kids [] /Count 0 >>"));
+        if (cancellingNodes && i == 701)
+            continue;
+        kids += ref(cancellingNodes && i == 700 ? pair : pages[i]);
+    }
+    pdf.setObject(pair, "<< /Type /Pages /Parent " + ref(root) + "/Kids [" + ref(pages[700]) + ref(pages[701]) +
+                            "] /Count 2 >>");
+    pdf.setObject(root, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(root) + ">>");
+    return pdf.save(path, catalog);
+}
+
 QString qpdfProgram() {
     return QStandardPaths::findExecutable(QStringLiteral("qpdf"));
 }

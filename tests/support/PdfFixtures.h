@@ -52,6 +52,12 @@ struct PageShape {
     int rotate = 0;
 };
 bool writeManyPages(const QString& path, int count, const std::function<PageShape(int)>& shape);
+// `count` (> 702) pages in one flat list of the root's kids, page i 300 + i
+// points wide (so what a view or display list drew tells which page it was).
+// With `cancellingNodes` the kids also hold an empty page node before page 500
+// and a node of its own for pages 700 and 701: the root still lists `count`
+// kids, but pages 500–701 are not the kid at their position.
+bool writeFlatPageTree(const QString& path, int count, bool cancellingNodes);
 
 // The path of the qpdf tool, or empty when it is missing.
 QString qpdfProgram();
