@@ -1,5 +1,6 @@
 #include "platform/pdf/MupdfEngine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <errno.h>
 #include <math.h>
@@ -7,6 +8,7 @@
 #include <string.h>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -418,19 +420,12 @@ int replacePageTreeGuess(fz_context* ctx, fz_document* doc, int* guessDiffered) 
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
     if (!pdoc || !pdoc->fwd_page_map)
         return loadPageTree(ctx, doc);
-    const int count = pdoc->map_page_count;
-    int* guess = static_cast<int*>(malloc(sizeof(int) * size_t(count > 0 ? count : 1)));
-    if (!guess)
-        return 0; // the guess stays: better than none, and no tree is read
-    memcpy(guess, pdoc->fwd_page_map, sizeof(int) * size_t(count));
-    fz_try(ctx) {
-        pdf_drop_page_tree(ctx, pdoc);
-    }
-    fz_catch(ctx) {}
+    // Outside every fz_try of this frame, so no longjmp passes its destructor.
+    const std::vector<int> guess(pdoc->fwd_page_map, pdoc->fwd_page_map + pdoc->map_page_count);
+    pdf_drop_page_tree(ctx, pdoc); // the guess is the only load: this frees it
     const int ok = loadPageTree(ctx, doc);
-    if (ok && pdoc->fwd_page_map && pdoc->map_page_count == count)
-        *guessDiffered = memcmp(guess, pdoc->fwd_page_map, sizeof(int) * size_t(count)) != 0;
-    free(guess);
+    if (ok && pdoc->fwd_page_map && pdoc->map_page_count == int(guess.size()))
+        *guessDiffered = !std::equal(guess.begin(), guess.end(), pdoc->fwd_page_map);
     return ok;
 }
 
