@@ -23,6 +23,8 @@ constexpr double kMaximumScrollRange = 1e9;
 // below) and this many pages on either side; tiles of pages further away are
 // dropped as the view moves on.
 constexpr int kTilePagesKeptAround = 2;
+// Layouts asked for during a layout are done after it, at most this many times.
+constexpr int kMaximumExtraLayoutPasses = 2;
 
 double sanitizedScaleLimit(double scale) {
     return DocumentLayout::sanitizedScale(scale);
@@ -35,8 +37,11 @@ PdfView::PdfView(QWidget* parent)
       m_clipView(std::make_unique<PdfClipView>(this)), m_scrollView(std::make_unique<PdfScrollView>(this)),
       m_tileCache(std::make_unique<TileCache>()) {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The view decides both scroll bars itself from the canvas and the whole
+    // area (updateScrollBars), so the toolkit never toggles one on a range
+    // that depends on the other.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
 
@@ -327,7 +332,7 @@ double PdfView::automaticScale() const {
     const int count = m_layout.pageCount();
     if (!m_document || count == 0)
         return m_scale;
-    const QSizeF available = QSizeF(maximumViewportSize());
+    const QSizeF available = areaSize();
     // Margins are points, scaled with the pages: a page of w points needs
     // (w + left + right) × scale logical pixels.
     const QMarginsF margins =
@@ -356,8 +361,7 @@ double PdfView::automaticScale() const {
         // A column taller than the viewport brings the vertical scroll bar,
         // which takes its width from the viewport.
         if (totalHeight * scale > available.height() + 0.5) {
-            const int bar = verticalScrollBar()->sizeHint().width();
-            scale = (available.width() - bar) / (widest + horizontal);
+            scale = (available.width() - scrollBarExtents().width()) / (widest + horizontal);
         }
     }
     if (!std::isfinite(scale) || scale <= 0.0)
@@ -366,8 +370,30 @@ double PdfView::automaticScale() const {
 }
 
 void PdfView::relayout(bool keepAnchor) {
-    const bool nested = m_inLayout;
+    // Not re-entrant: a layout asked for while one runs (a page change it
+    // announced, a resize of the viewport) is done once more after it, with
+    // what is shown kept, and at most twice, so no chain of them can recurse.
+    if (m_inLayout) {
+        m_relayoutPending = true;
+        return;
+    }
+    const double oldScale = m_scale;
     m_inLayout = true;
+    layoutPass(keepAnchor);
+    for (int again = 0; m_relayoutPending && again < kMaximumExtraLayoutPasses; ++again) {
+        m_relayoutPending = false;
+        layoutPass(true);
+    }
+    m_relayoutPending = false;
+    m_inLayout = false;
+    viewport()->update();
+    scheduleRenderUpdate();
+    emit layoutChanged();
+    if (m_scale != oldScale)
+        emit scaleChanged();
+}
+
+void PdfView::layoutPass(bool keepAnchor) {
     const Anchor anchor = !keepAnchor           ? Anchor{}
                           : m_currentPagePinned ? anchorAtCurrentPageTop()
                                                 : anchorAtViewportCentre();
@@ -393,7 +419,6 @@ void PdfView::relayout(bool keepAnchor) {
     options.singlePageIndex = std::max(0, m_currentPage);
     m_layout = DocumentLayout(sizes, options);
 
-    const double oldScale = m_scale;
     if (m_autoScales) {
         const double automatic = automaticScale();
         if (automatic != m_scale) {
@@ -407,12 +432,6 @@ void PdfView::relayout(bool keepAnchor) {
         restoreAnchor(anchor);
     else
         setClipOrigin(m_clipOrigin, false);
-    viewport()->update();
-    scheduleRenderUpdate();
-    m_inLayout = nested;
-    emit layoutChanged();
-    if (m_scale != oldScale)
-        emit scaleChanged();
 }
 
 PdfView::Anchor PdfView::anchorAtViewportCentre() const {
@@ -447,27 +466,64 @@ void PdfView::restoreAnchor(const Anchor& anchor) {
     setClipOrigin(inCanvas - anchor.viewPoint, false);
 }
 
+QSizeF PdfView::areaSize() const {
+    return QSizeF(contentsRect().size());
+}
+
+QSizeF PdfView::scrollBarExtents() const {
+    return QSizeF(verticalScrollBar()->sizeHint().width(), horizontalScrollBar()->sizeHint().height());
+}
+
+PdfView::ScrollBarNeeds PdfView::scrollBarsFor(const QSizeF& canvas, const QSizeF& area, const QSizeF& bars) {
+    // Half a pixel of slack: a canvas that fits up to rounding needs no bar.
+    auto over = [](double content, double room) { return content - room > 0.5; };
+    ScrollBarNeeds needs;
+    needs.horizontal = over(canvas.width(), area.width());
+    needs.vertical = over(canvas.height(), area.height());
+    // A bar takes its breadth from the other direction, which may then need its own.
+    if (needs.vertical && !needs.horizontal)
+        needs.horizontal = over(canvas.width(), area.width() - bars.width());
+    if (needs.horizontal && !needs.vertical)
+        needs.vertical = over(canvas.height(), area.height() - bars.height());
+    return needs;
+}
+
 void PdfView::updateScrollBars() {
     m_syncingScrollBars = true;
     const QSizeF canvas = m_layout.canvasSize();
-    // Showing one scroll bar shrinks the viewport, which may call for the other.
-    for (int pass = 0; pass < 2; ++pass) {
-        const QSizeF port = viewportSize();
-        const double horizontal = std::max(0.0, std::ceil(canvas.width() - port.width() - 0.5));
-        const double vertical = std::max(0.0, std::ceil(canvas.height() - port.height() - 0.5));
-        m_scrollUnit = std::max(1.0, std::ceil(std::max(horizontal, vertical) / kMaximumScrollRange));
-        horizontalScrollBar()->setRange(0, int(horizontal / m_scrollUnit));
-        horizontalScrollBar()->setPageStep(std::max(1, int(port.width() / m_scrollUnit)));
-        horizontalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
-        verticalScrollBar()->setRange(0, int(vertical / m_scrollUnit));
-        verticalScrollBar()->setPageStep(std::max(1, int(port.height() / m_scrollUnit)));
-        verticalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
-        // Show or hide the scroll bars and size the viewport now, not on a later
-        // turn of the event loop, so geometry read right after a layout is final.
+    // Both bars are decided in one pass from the canvas and the whole area, never
+    // from a viewport that a bar just shrank: deciding from the viewport made a
+    // fit width that needs the vertical bar without it, and not with it, toggle
+    // the bar (and lay the view out again) for ever.
+    const ScrollBarNeeds needs = scrollBarsFor(canvas, areaSize(), scrollBarExtents());
+    const Qt::ScrollBarPolicy horizontalPolicy = needs.horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy verticalPolicy = needs.vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    {
+        // Changing a policy sizes the viewport at once; its resize event must not
+        // lay the view out again inside this one (see resizeEvent).
+        const bool nested = m_placingScrollBars;
+        m_placingScrollBars = true;
+        if (horizontalScrollBarPolicy() != horizontalPolicy)
+            setHorizontalScrollBarPolicy(horizontalPolicy);
+        if (verticalScrollBarPolicy() != verticalPolicy)
+            setVerticalScrollBarPolicy(verticalPolicy);
+        // Size the viewport now, not on a later turn of the event loop, so
+        // geometry read right after a layout is final.
         QEvent layoutRequest(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(this, &layoutRequest);
+        m_placingScrollBars = nested;
     }
-    m_clipOrigin = m_clipView->constrainBoundsRect(QRectF(m_clipOrigin, viewportSize())).topLeft();
+    const QSizeF port = viewportSize();
+    const double horizontal = std::max(0.0, std::ceil(canvas.width() - port.width() - 0.5));
+    const double vertical = std::max(0.0, std::ceil(canvas.height() - port.height() - 0.5));
+    m_scrollUnit = std::max(1.0, std::ceil(std::max(horizontal, vertical) / kMaximumScrollRange));
+    horizontalScrollBar()->setRange(0, int(horizontal / m_scrollUnit));
+    horizontalScrollBar()->setPageStep(std::max(1, int(port.width() / m_scrollUnit)));
+    horizontalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
+    verticalScrollBar()->setRange(0, int(vertical / m_scrollUnit));
+    verticalScrollBar()->setPageStep(std::max(1, int(port.height() / m_scrollUnit)));
+    verticalScrollBar()->setSingleStep(std::max(1, int(40 / m_scrollUnit)));
+    m_clipOrigin = m_clipView->constrainBoundsRect(QRectF(m_clipOrigin, port)).topLeft();
     horizontalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.x()) / m_scrollUnit)));
     verticalScrollBar()->setValue(int(std::lround(std::max(0.0, m_clipOrigin.y()) / m_scrollUnit)));
     m_syncingScrollBars = false;
@@ -567,6 +623,10 @@ void PdfView::goToSelection(const PdfSelection& selection) {
 
 void PdfView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    // The viewport is resized from within a layout when a scroll bar comes or
+    // goes; that layout reads the final size itself.
+    if (m_inLayout || m_placingScrollBars)
+        return;
     relayout(true);
 }
 

@@ -128,6 +128,15 @@ public:
     // The page under `point` (view space), or nullptr.
     PdfPage* pageForPoint(const QPointF& point) const;
     const DocumentLayout& layout() const { return m_layout; }
+    // Which scroll bars a canvas needs in an area with no bars (both logical
+    // pixels) when the bars take `bars` (vertical bar's width, horizontal bar's
+    // height). The view shows exactly these: decided from the canvas, never
+    // from a viewport a bar has already shrunk.
+    struct ScrollBarNeeds {
+        bool horizontal = false;
+        bool vertical = false;
+    };
+    static ScrollBarNeeds scrollBarsFor(const QSizeF& canvas, const QSizeF& area, const QSizeF& bars);
 
     // --- selection ----------------------------------------------------------
     // Highlights `selection` (an empty one removes the highlight) at once.
@@ -223,7 +232,10 @@ private:
     // pages out again with it, keeping what is shown. Once per document.
     void schedulePageTable();
     void requestPageTable();
+    // Lays the pages out (layoutPass), then announces layoutChanged() and, if
+    // it changed, scaleChanged(). Safe to call from anything it triggers.
     void relayout(bool keepAnchor);
+    void layoutPass(bool keepAnchor);
     Anchor anchorAtViewportCentre() const;
     Anchor anchorAtCurrentPageTop() const;
     void restoreAnchor(const Anchor& anchor);
@@ -231,6 +243,12 @@ private:
     void applyAutomaticScale();
     void setScaleInternal(double scale);
     void setClipOrigin(const QPointF& origin, bool fromUser);
+    // The whole area the viewport can take (no scroll bars), logical pixels.
+    QSizeF areaSize() const;
+    // Vertical bar's width, horizontal bar's height.
+    QSizeF scrollBarExtents() const;
+    // Decides both scroll bars from the canvas and the whole area, sizes the
+    // viewport and sets the ranges. Never lays the view out again.
     void updateScrollBars();
     void updateCurrentPageFromScroll();
     void setCurrentPageIndex(int index);
@@ -271,6 +289,8 @@ private:
     double m_scrollUnit = 1.0; // logical pixels per scroll bar step (> 1 only for gigantic canvases)
     bool m_syncingScrollBars = false;
     bool m_inLayout = false;
+    bool m_relayoutPending = false;   // asked for while m_inLayout
+    bool m_placingScrollBars = false; // updateScrollBars is sizing the viewport
     bool m_painting = false;             // paintEvent is taking finished renders
     bool m_arrivedWhilePainting = false; // one came in while it did
     int m_currentPage = -1;
