@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <QCloseEvent>
+#include <QWindow>
 
 PlatformWindow::PlatformWindow(QWidget* parent) : QMainWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -69,6 +70,33 @@ void PlatformWindow::setResizable(bool resizable) {
         setFixedSize(size());
         setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     }
+}
+
+void PlatformWindow::fitMinimumSizeToScreen() {
+    QWidget* content = centralWidget();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!content || !screen || !m_resizable)
+        return;
+    if (!m_contentMinimum)
+        m_contentMinimum = content->minimumSize();
+    // The frame measured once mapped, else the style's title bar.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const int titleBar = std::max(frame.height(), titleBarHeight(*this));
+    const QWidget* menu = menuWidget();
+    const int menuHeight = menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
+    const QSize room = screen->availableGeometry().size() - QSize(frame.width(), titleBar + menuHeight);
+    const QSize minimum = m_contentMinimum->boundedTo(room.expandedTo(QSize(1, 1)));
+    if (content->minimumSize() != minimum)
+        content->setMinimumSize(minimum);
+}
+
+void PlatformWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_followsScreen && windowHandle()) {
+        m_followsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitMinimumSizeToScreen(); });
+    }
+    fitMinimumSizeToScreen();
 }
 
 void PlatformWindow::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <optional>
 
 // A top-level window as the viewer's windows need it: closing only hides it (it
 // is never deleted on close, so it can be shown again with its state), and it
@@ -31,6 +32,12 @@ public:
     // from its frame when the window is mapped, else the style's figure.
     static int titleBarHeight(const QWidget& window);
 
+    // Lowers the content's minimum size so the window, with its frame and menu
+    // bar, fits the available area of its screen (the layout compresses
+    // instead); gives back the content's own minimum on a larger screen. Runs
+    // on every show and screen change of a resizable window.
+    void fitMinimumSizeToScreen();
+
     // Fixes the content size (not resizable) or frees it again.
     void setResizable(bool resizable);
     bool isResizable() const { return m_resizable; }
@@ -41,7 +48,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool m_resizable = true;
+    bool m_followsScreen = false;            // screenChanged is connected
+    std::optional<QSize> m_contentMinimum;   // the content's own minimum size
 };

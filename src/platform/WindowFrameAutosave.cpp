@@ -1,5 +1,6 @@
 #include "platform/WindowFrameAutosave.h"
 
+#include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
 
 #include <QEvent>
@@ -7,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <algorithm>
 #include <QWidget>
 
 namespace {
@@ -23,18 +25,22 @@ std::optional<int> integer(const QJsonObject& object, const char* key) {
     return int(number);
 }
 
-bool liesOnSomeScreen(const QRect& frame) {
-    const auto screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return true;
-    for (const QScreen* screen : screens) {
-        const QRect visible = frame.intersected(screen->availableGeometry());
-        // Enough of the window to grab it again.
-        if (visible.width() >= 40 && visible.height() >= 20)
-            return true;
+// The screen a saved frame lands on: the one it overlaps most, else the
+// primary one (its screen is gone, or it lies beyond every screen).
+const QScreen* screenFor(const QRect& frame) {
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = frame.intersected(screen->availableGeometry());
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
     }
-    return false;
+    return best ? best : QGuiApplication::primaryScreen();
 }
+
 } // namespace
 
 WindowFrameAutosave::WindowFrameAutosave(QWidget* window, std::shared_ptr<PreferenceSuite> suite,
@@ -53,16 +59,25 @@ WindowFrameAutosave* WindowFrameAutosave::attach(QWidget* window, std::shared_pt
     return autosave;
 }
 
-QByteArray WindowFrameAutosave::encode(const QRect& frame) {
+QByteArray WindowFrameAutosave::encode(const Frame& frame) {
     QJsonObject object;
-    object.insert(QStringLiteral("x"), frame.x());
-    object.insert(QStringLiteral("y"), frame.y());
-    object.insert(QStringLiteral("width"), frame.width());
-    object.insert(QStringLiteral("height"), frame.height());
+    object.insert(QStringLiteral("x"), frame.geometry.x());
+    object.insert(QStringLiteral("y"), frame.geometry.y());
+    object.insert(QStringLiteral("width"), frame.geometry.width());
+    object.insert(QStringLiteral("height"), frame.geometry.height());
+    if (frame.maximized)
+        object.insert(QStringLiteral("maximized"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QRect> WindowFrameAutosave::decode(const QByteArray& bytes) {
+    const auto frame = decodeFrame(bytes);
+    if (!frame)
+        return std::nullopt;
+    return frame->geometry;
+}
+
+std::optional<WindowFrameAutosave::Frame> WindowFrameAutosave::decodeFrame(const QByteArray& bytes) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
     if (!document.isObject())
         return std::nullopt;
@@ -73,33 +88,58 @@ std::optional<QRect> WindowFrameAutosave::decode(const QByteArray& bytes) {
     const auto height = integer(object, "height");
     if (!x || !y || !width || !height || *width <= 0 || *height <= 0)
         return std::nullopt;
-    return QRect(*x, *y, *width, *height);
+    // Anything but true (absent, false, a string) is a normal window.
+    const bool maximized = object.value(QStringLiteral("maximized")).toBool(false);
+    return Frame{QRect(*x, *y, *width, *height), maximized};
+}
+
+QRect WindowFrameAutosave::fitInto(const QRect& frame, const QRect& available, int titleBar) {
+    QRect room = available.adjusted(0, std::clamp(titleBar, 0, available.height() / 2), 0, 0);
+    if (room.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
+    return fitted;
 }
 
 void WindowFrameAutosave::restore() {
     if (!m_window || !m_suite)
         return;
+    m_normalFrame = m_window->geometry();
     const auto bytes = m_suite->data(m_name);
     if (!bytes)
         return;
-    auto frame = decode(*bytes);
+    auto frame = decodeFrame(*bytes);
     if (!frame)
         return;
+    QRect geometry = frame->geometry;
     if (m_window->minimumSize() == m_window->maximumSize())
-        frame->setSize(m_window->size());
-    if (!liesOnSomeScreen(*frame))
-        return;
-    m_window->setGeometry(*frame);
+        geometry.setSize(m_window->size());
+    if (const QScreen* screen = screenFor(geometry)) {
+        geometry = fitInto(geometry, screen->availableGeometry(), PlatformWindow::titleBarHeight(*m_window));
+    }
+    m_window->setGeometry(geometry);
+    m_normalFrame = m_window->geometry();
+    if (frame->maximized && m_window->minimumSize() != m_window->maximumSize())
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
 }
 
 void WindowFrameAutosave::save() {
     m_saveTimer.stop();
     if (!m_window || !m_suite)
         return;
-    const QRect frame = m_window->geometry();
-    if (frame.isEmpty())
+    const Qt::WindowStates state = m_window->windowState();
+    // A full-screen frame is the screen, a minimized one nothing to return to:
+    // the frame saved before stays.
+    if (state & (Qt::WindowFullScreen | Qt::WindowMinimized))
         return;
-    const QByteArray bytes = encode(frame);
+    const bool maximized = state & Qt::WindowMaximized;
+    if (!maximized && !m_window->geometry().isEmpty())
+        m_normalFrame = m_window->geometry();
+    if (m_normalFrame.isEmpty())
+        return;
+    const QByteArray bytes = encode(Frame{m_normalFrame, maximized});
     if (m_suite->data(m_name) != bytes)
         m_suite->setData(m_name, bytes);
 }
@@ -109,6 +149,7 @@ bool WindowFrameAutosave::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
+        case QEvent::WindowStateChange:
             // A drag sends a stream of these; the file is written once it settles.
             if (m_window->isVisible())
                 m_saveTimer.start();

@@ -15,10 +15,15 @@ class QWidget;
 // suite: attaching restores a frame saved earlier under that name (so it takes
 // precedence over wherever the window was placed before), and from then on
 // every move or resize is saved. The value is UTF-8 JSON
-// {"x":…, "y":…, "width":…, "height":…} (the window's geometry in device-
-// independent pixels, frame excluded). A saved frame that is unreadable or
-// lies off every screen is ignored; a window whose size is fixed keeps its
-// size and takes only the position.
+// {"x":…, "y":…, "width":…, "height":…[, "maximized":true]}: the window's
+// normal geometry in device-independent pixels, frame excluded, and whether it
+// was maximized. A maximized window stores the frame it returns to, never its
+// maximized size; a full-screen or minimized one stores nothing (the frame
+// before it stays). A saved frame that is unreadable is ignored; one that is
+// larger than the screen it lands on, or lies partly or wholly off every screen
+// (a screen since removed), is shrunk to that screen's available area and moved
+// fully onto it (the primary screen when it touches none); a window whose size
+// is fixed keeps its size and takes only the position.
 //
 // Thread: main thread. Ownership: a child of the window; the suite is shared.
 class WindowFrameAutosave : public QObject {
@@ -32,8 +37,20 @@ public:
     // Writes the current frame now.
     void save();
 
-    static QByteArray encode(const QRect& frame);
+    struct Frame {
+        QRect geometry;
+        bool maximized = false;
+        bool operator==(const Frame&) const = default;
+    };
+    static QByteArray encode(const QRect& frame) { return encode(Frame{frame, false}); }
+    static QByteArray encode(const Frame& frame);
+    // The geometry alone (see decodeFrame).
     static std::optional<QRect> decode(const QByteArray& bytes);
+    static std::optional<Frame> decodeFrame(const QByteArray& bytes);
+    // `frame` moved and shrunk to lie wholly inside `available` (a screen's
+    // available geometry), with `titleBar` pixels kept free above it for the
+    // window manager's title bar.
+    static QRect fitInto(const QRect& frame, const QRect& available, int titleBar);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,4 +63,7 @@ private:
     std::shared_ptr<PreferenceSuite> m_suite;
     QString m_name;
     QTimer m_saveTimer;
+    // The last frame seen while the window was neither maximized, full screen
+    // nor minimized: what a maximized window is saved as.
+    QRect m_normalFrame;
 };

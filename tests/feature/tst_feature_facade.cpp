@@ -211,8 +211,6 @@ private slots:
         QTest::newRow("garbage") << QByteArray("not json");
         QTest::newRow("fractional") << QByteArray("{\"x\":1.5,\"y\":0,\"width\":900,\"height\":600}");
         QTest::newRow("negative size") << QByteArray("{\"x\":0,\"y\":0,\"width\":-9,\"height\":600}");
-        QTest::newRow("off every screen")
-            << QByteArray("{\"x\":90000,\"y\":90000,\"width\":900,\"height\":600}");
     }
     void unusableSavedFrameIsIgnored() {
         QFETCH(QByteArray, saved);
