@@ -219,6 +219,14 @@ private slots:
         QVERIFY(help);
         QVERIFY(qobject_cast<QMenuBar*>(help->menuWidget()));
         QVERIFY(QTest::qWaitForWindowExposed(help));
+        // The window takes its content's size below the menu: the buttons are whole.
+        for (const char* name : {"pdf-help-open-shortcut-manager", "pdf-help-copy-image", "pdf-help-close"}) {
+            const auto* button = help->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY(button);
+            const QRect inWindow(button->mapTo(help, QPoint(0, 0)), button->size());
+            QVERIFY2(help->rect().contains(inWindow), name);
+        }
+        QCOMPARE(help->centralWidget()->size(), QSize(720, 535));
         help->activateWindow();
         QTRY_VERIFY(help->isActiveWindow());
         QTest::keyClick(help, Qt::Key_Q, Qt::ControlModifier);

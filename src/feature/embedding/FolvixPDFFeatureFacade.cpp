@@ -146,6 +146,8 @@ std::unique_ptr<PlatformWindow> FolvixPDFFeatureFacade::makeWindow(QWidget* cont
     window->setWindowTitle(title);
     window->setCentralWidget(content);
     window->resize(contentSize);
+    // Before a saved frame is restored: the frame may be as small as the screen.
+    window->fitMinimumSizeToScreen();
     new AccentTint(window.get());
     return window;
 }
@@ -216,12 +218,15 @@ void FolvixPDFFeatureFacade::showHelpWindow() {
     auto window = makeWindow(content, QStringLiteral("PDF 浏览器 · 帮助"), helpWindowContentSize);
     window->setObjectName(QStringLiteral("pdf-help-window"));
     window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    if (m_windowCreatedHandler)
+        m_windowCreatedHandler(window.get());
+    // The content keeps its fixed size: the window takes it plus whatever the
+    // host put above it (a menu bar), instead of clipping the button bar.
+    window->resize(window->sizeHint());
     window->setResizable(false);
     window->centreOnScreen();
     WindowFrameAutosave::attach(window.get(), m_defaults,
                                 m_configuration.storageNamespace().helpWindowFrameName());
-    if (m_windowCreatedHandler)
-        m_windowCreatedHandler(window.get());
     m_helpWindow = std::move(window);
     m_helpWindow->present();
 }

@@ -185,9 +185,11 @@ void PDFViewerShortcutHelpCard::rebuild() {
             addText(QRectF(x, footerTop, w, footerHeight), item, footerFont, Colour::Muted,
                     Qt::AlignLeft | Qt::AlignVCenter, 0, false,
                     item == QStringLiteral("·") ? QString() : item);
+            m_footerTextsRight = x + w;
             x += w + 9;
         }
         const qreal w = textWidth(footerBrandFont, brand) + 1;
+        m_footerBrandLeft = content.right() - w;
         addText(QRectF(content.right() - w, footerTop, w, footerHeight), brand, footerBrandFont,
                 Colour::Accent, Qt::AlignRight | Qt::AlignVCenter, 0, false, brand);
     }
@@ -333,6 +335,30 @@ QList<QList<QRectF>> PDFViewerShortcutHelpCard::shortcutRowRects() const {
     return rects;
 }
 
+QRectF PDFViewerShortcutHelpCard::smileArcFrame() const {
+    QRectF frame(width / 2.0 - 150, height / 2.0 + 230 - 20, 300, 40);
+    // The stroke reaches half its width beyond the path; keep the footer's spacing clear of it.
+    const qreal clearance = smileArcLineWidth / 2 + 9;
+    const qreal left = m_footerTextsRight + clearance;
+    if (frame.left() < left) {
+        frame.moveLeft(left);
+        // Narrower (and so flatter) rather than over the brand at the end.
+        const qreal right = std::min<qreal>(m_footerBrandLeft - clearance, width);
+        if (frame.right() > right)
+            frame.setRight(std::max(frame.left() + 40, right));
+    }
+    return frame;
+}
+
+QList<QRectF> PDFViewerShortcutHelpCard::footerTextRects() const {
+    QList<QRectF> rects;
+    for (const Element& element : m_elements) {
+        if (element.kind == Kind::Text && element.rect.top() >= m_footerTop)
+            rects << element.rect;
+    }
+    return rects;
+}
+
 void PDFViewerShortcutHelpCard::paintCard(QPainter& p) const {
     const QPalette& pal = palette();
     const QRectF card(0, 0, width, height);
@@ -369,8 +395,8 @@ void PDFViewerShortcutHelpCard::paintCard(QPainter& p) const {
 
     // 5. The smile arc in a 300 × 40 frame, 230 below the centre.
     {
-        const QRectF frame(card.center().x() - 150, card.center().y() + 230 - 20, 300, 40);
-        QPen pen(pdfWithOpacity(pdfHelpArc(pal), 0.28), 12, Qt::SolidLine, Qt::RoundCap);
+        const QRectF frame = smileArcFrame().translated(card.topLeft());
+        QPen pen(pdfWithOpacity(pdfHelpArc(pal), 0.28), smileArcLineWidth, Qt::SolidLine, Qt::RoundCap);
         p.strokePath(PDFHelpCanonicalSmileArc::path(frame), pen);
     }
 

@@ -51,6 +51,13 @@ public:
     // the text cut with an ellipsis if it still does not fit.
     static std::pair<QFont, QString> fittedKeyCap(const QFont& font, const QString& text, qreal width);
 
+    // The frame the smile arc is drawn in (card coordinates): 300 × 40, 230
+    // below the card's centre, moved right of the footer's texts where they
+    // reach into it (Linux key names are longer), so its stroke never crosses them.
+    QRectF smileArcFrame() const;
+    static constexpr qreal smileArcLineWidth = 12;
+    // Where each footer text sits, in card coordinates.
+    QList<QRectF> footerTextRects() const;
     QSize sizeHint() const override { return QSize(width, height); }
 
 protected:
@@ -68,5 +75,7 @@ private:
     QList<Element> m_elements;
     // Where the footer begins: its elements come last in the accessible order.
     qreal m_footerTop = 0;
+    qreal m_footerTextsRight = 0; // right edge of the fixed footer texts
+    qreal m_footerBrandLeft = width; // left edge of the brand at the footer's end
     QList<QLabel*> m_accessibleElements;
 };

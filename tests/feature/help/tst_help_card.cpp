@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QtTest>
 
 namespace {
@@ -244,6 +245,19 @@ void TestHelpCard::fixedTextsOfStepsAndFooter() {
         names << label->accessibleName();
     for (const QString& text : pdfHelpFooterShortcuts())
         QVERIFY2(names.contains(text), qPrintable(text));
+
+    // The smile arc's stroke stays clear of the footer's texts (Linux key
+    // names reach further right than the arc's place under the centre).
+    QPainterPathStroker stroker;
+    stroker.setWidth(PDFViewerShortcutHelpCard::smileArcLineWidth);
+    stroker.setCapStyle(Qt::RoundCap);
+    const QPainterPath stroke = stroker.createStroke(PDFHelpCanonicalSmileArc::path(card.smileArcFrame()));
+    const QList<QRectF> footer = card.footerTextRects();
+    QCOMPARE(footer.size(), 2 * pdfHelpFooterShortcuts().size()); // texts, separators and the brand
+    for (const QRectF& text : footer)
+        QVERIFY2(!stroke.intersects(text), qPrintable(QStringLiteral("%1,%2 %3×%4").arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
+    QVERIFY(QRectF(0, 0, PDFViewerShortcutHelpCard::width, PDFViewerShortcutHelpCard::height)
+                .contains(card.smileArcFrame().adjusted(0, 0, 0, -20)));
 }
 
 void TestHelpCard::accessibilityLabels() {
