@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QWindow>
 
 PlatformWindow::PlatformWindow(QWidget* parent) : QMainWindow(parent) {
@@ -29,8 +30,14 @@ void PlatformWindow::centreOnScreen() {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // A window larger than the screen (a default size at a scale factor of 2,
+    // a small screen) is shrunk to it first, leaving room for the title bar.
+    const QRect available = screen->availableGeometry();
     QRect frame = geometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    if (minimumSize() != maximumSize())
+        frame.setSize(frame.size().boundedTo(available.size() - QSize(0, titleBarHeight(*this))));
+    frame.moveCenter(available.center());
+    frame.moveTop(std::max(frame.top(), available.top() + titleBarHeight(*this)));
     setGeometry(frame);
 }
 
@@ -86,8 +93,23 @@ void PlatformWindow::fitMinimumSizeToScreen() {
     const int menuHeight = menu && !menu->isHidden() ? menu->sizeHint().height() : 0;
     const QSize room = screen->availableGeometry().size() - QSize(frame.width(), titleBar + menuHeight);
     const QSize minimum = m_contentMinimum->boundedTo(room.expandedTo(QSize(1, 1)));
-    if (content->minimumSize() != minimum)
+    if (content->minimumSize() != minimum) {
         content->setMinimumSize(minimum);
+        // The window's own minimum follows from its layout: take it now, not
+        // on a later turn, so a frame fitted to the screen right after holds.
+        if (layout())
+            layout()->activate();
+    }
+}
+
+QRect PlatformWindow::fitInto(const QRect& frame, const QRect& available, int titleBar) {
+    const QRect room = available.adjusted(0, std::clamp(titleBar, 0, available.height() / 2), 0, 0);
+    if (room.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
+    return fitted;
 }
 
 void PlatformWindow::showEvent(QShowEvent* event) {
@@ -97,6 +119,14 @@ void PlatformWindow::showEvent(QShowEvent* event) {
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { fitMinimumSizeToScreen(); });
     }
     fitMinimumSizeToScreen();
+    // What was added after the window was placed (a menu bar) may have made
+    // it taller than its screen.
+    const QScreen* screen = this->screen();
+    if (m_resizable && screen && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const QRect fitted = fitInto(geometry(), screen->availableGeometry(), titleBarHeight(*this));
+        if (fitted != geometry())
+            setGeometry(fitted);
+    }
 }
 
 void PlatformWindow::closeEvent(QCloseEvent* event) {

@@ -20,7 +20,8 @@ public:
     void present();
 
     // Moves the window so its frame is centred on its screen's available area
-    // (the primary screen when it has none yet).
+    // (the primary screen when it has none yet), shrinking a resizable window
+    // that is larger than that area, title bar included.
     void centreOnScreen();
 
     // Places the window one title-bar height right of and below `other` (the
@@ -37,6 +38,11 @@ public:
     // instead); gives back the content's own minimum on a larger screen. Runs
     // on every show and screen change of a resizable window.
     void fitMinimumSizeToScreen();
+
+    // `frame` moved and shrunk to lie wholly inside `available` (a screen's
+    // available geometry), with `titleBar` pixels kept free above it for the
+    // window manager's title bar.
+    static QRect fitInto(const QRect& frame, const QRect& available, int titleBar);
 
     // Fixes the content size (not resizable) or frees it again.
     void setResizable(bool resizable);

@@ -93,16 +93,6 @@ std::optional<WindowFrameAutosave::Frame> WindowFrameAutosave::decodeFrame(const
     return Frame{QRect(*x, *y, *width, *height), maximized};
 }
 
-QRect WindowFrameAutosave::fitInto(const QRect& frame, const QRect& available, int titleBar) {
-    QRect room = available.adjusted(0, std::clamp(titleBar, 0, available.height() / 2), 0, 0);
-    if (room.isEmpty())
-        return frame;
-    QRect fitted(frame.topLeft(), frame.size().boundedTo(room.size()));
-    fitted.moveLeft(std::clamp(fitted.left(), room.left(), room.right() + 1 - fitted.width()));
-    fitted.moveTop(std::clamp(fitted.top(), room.top(), room.bottom() + 1 - fitted.height()));
-    return fitted;
-}
-
 void WindowFrameAutosave::restore() {
     if (!m_window || !m_suite)
         return;
@@ -117,7 +107,7 @@ void WindowFrameAutosave::restore() {
     if (m_window->minimumSize() == m_window->maximumSize())
         geometry.setSize(m_window->size());
     if (const QScreen* screen = screenFor(geometry)) {
-        geometry = fitInto(geometry, screen->availableGeometry(), PlatformWindow::titleBarHeight(*m_window));
+        geometry = PlatformWindow::fitInto(geometry, screen->availableGeometry(), PlatformWindow::titleBarHeight(*m_window));
     }
     m_window->setGeometry(geometry);
     m_normalFrame = m_window->geometry();

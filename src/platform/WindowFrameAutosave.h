@@ -47,10 +47,6 @@ public:
     // The geometry alone (see decodeFrame).
     static std::optional<QRect> decode(const QByteArray& bytes);
     static std::optional<Frame> decodeFrame(const QByteArray& bytes);
-    // `frame` moved and shrunk to lie wholly inside `available` (a screen's
-    // available geometry), with `titleBar` pixels kept free above it for the
-    // window manager's title bar.
-    static QRect fitInto(const QRect& frame, const QRect& available, int titleBar);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -21,6 +21,7 @@ private slots:
     void storedFramesComeBackOnScreen();
     void maximizedAndFullScreenStoreTheNormalFrame();
     void minimumSizeNeverExceedsTheScreen();
+    void aDefaultFrameLargerThanTheScreenIsShrunk();
     void fitIntoKeepsTheFrameInside_data();
     void fitIntoKeepsTheFrameInside();
 
@@ -142,6 +143,18 @@ void TstWindowFrames::minimumSizeNeverExceedsTheScreen() {
     QCOMPARE(modest->minimumSize(), QSize(200, 100));
 }
 
+// A first window at its default size on a smaller screen (or at a scale of 2)
+// opens whole on the screen.
+void TstWindowFrames::aDefaultFrameLargerThanTheScreenIsShrunk() {
+    PlatformWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(available().size() * 2);
+    window.centreOnScreen();
+    const int title = PlatformWindow::titleBarHeight(window);
+    QVERIFY(available().contains(window.geometry().adjusted(0, -title, 0, 0)));
+    QCOMPARE(window.width(), available().width());
+}
+
 void TstWindowFrames::fitIntoKeepsTheFrameInside_data() {
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<QRect>("expected");
@@ -156,7 +169,7 @@ void TstWindowFrames::fitIntoKeepsTheFrameInside_data() {
 void TstWindowFrames::fitIntoKeepsTheFrameInside() {
     QFETCH(QRect, frame);
     QFETCH(QRect, expected);
-    QCOMPARE(WindowFrameAutosave::fitInto(frame, QRect(0, 0, 1600, 1000), 30), expected);
+    QCOMPARE(PlatformWindow::fitInto(frame, QRect(0, 0, 1600, 1000), 30), expected);
 }
 
 QTEST_MAIN(TstWindowFrames)
