@@ -3,13 +3,16 @@
 // under a loaded document.
 
 #include "PdfFixtures.h"
+#include "feature/viewer/PDFDocumentPreparation.h"
 #include "feature/viewer/PDFSearchScan.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfFile.h"
 
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,32 @@ QByteArray bytesOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Makes the PDF at `path` exactly `bytes` long without writing the bytes: a
+// comment whose body is a hole in the file (zeros, no disk space), then the
+// file's own "startxref" pointer again, so the file still opens at once and
+// without repair. False when the file is already larger.
+bool padSparsely(const QString& path, qint64 bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 size = file.size();
+    file.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray tail = file.read(1024);
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    const QByteArray trailer = "\nstartxref\n" + tail.mid(at + 9).simplified().split(' ').value(0) + "\n%%EOF\n";
+    if (size + 2 + trailer.size() > bytes)
+        return false;
+    file.seek(size);
+    file.write("\n%");
+    if (!file.resize(bytes - trailer.size()))
+        return false;
+    file.seek(bytes - trailer.size());
+    file.write(trailer);
+    return file.flush() && file.size() == bytes;
+}
+
 } // namespace
 
 class TestViewerFileIdentity : public QObject {
@@ -35,6 +64,7 @@ private slots:
     void rewriteInPlaceIsNoticed();
     void aScanRefusesARewrittenFile();
     void notRegularFilesAreRefusedAtOnce();
+    void sizeLimitHoldsForTheFileRead();
 
 private:
     PdfEngine m_engine; // outlives every document a test loads
@@ -136,6 +166,60 @@ void TestViewerFileIdentity::notRegularFilesAreRefusedAtOnce() {
     QVERIFY(PdfFile::somethingAtPath(loop));
     QVERIFY(!PdfFile::somethingAtPath(m_dir.filePath(QStringLiteral("none.pdf"))));
     QVERIFY(timer.elapsed() < 5000);
+}
+
+// The size limit is checked on the file the engine reads, not on whatever
+// the path named a moment before: while another process swaps a small PDF
+// and one over the limit at the path as fast as it can, no preparation
+// returns a document read from the large one.
+void TestViewerFileIdentity::sizeLimitHoldsForTheFileRead() {
+    const QString small = m_dir.filePath(QStringLiteral("swap-small.pdf"));
+    const QString large = m_dir.filePath(QStringLiteral("swap-large.pdf"));
+    const QString path = m_dir.filePath(QStringLiteral("swap.pdf"));
+    const QString staging = m_dir.filePath(QStringLiteral("swap.tmp"));
+    QVERIFY(writeVersion(small, QStringLiteral("small"), 1));
+    QVERIFY(writeVersion(large, QStringLiteral("large"), 1));
+    QVERIFY(padSparsely(large, kPDFMaximumFileSize + 1));
+    // The large file would open (quickly) if it were read.
+    QCOMPARE(PdfDocument::load(m_engine, large).document->fileStamp().size, kPDFMaximumFileSize + 1);
+    QVERIFY(QFile::copy(small, path));
+
+    std::atomic_bool stop{false};
+    std::thread swapper([&] {
+        const QByteArray names[2] = {QFile::encodeName(large), QFile::encodeName(small)};
+        const QByteArray target = QFile::encodeName(path);
+        const QByteArray temporary = QFile::encodeName(staging);
+        for (unsigned i = 0; !stop.load(); ++i) {
+            ::unlink(temporary.constData());
+            if (::link(names[i % 2].constData(), temporary.constData()) == 0)
+                ::rename(temporary.constData(), target.constData());
+        }
+    });
+    const QUrl location = QUrl::fromLocalFile(path);
+    std::atomic_bool cancelled{false};
+    int opened = 0;
+    int tooLarge = 0;
+    int readLarge = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+        const PDFOpenOutcome outcome = preparePDFDocument(m_engine, location, cancelled);
+        if (outcome.succeeded()) {
+            ++opened;
+            const PdfDocument& document = *outcome.prepared->document;
+            const std::optional<PdfFileStamp> read = document.duplicateFile().stampNow();
+            if (!read || read->size > kPDFMaximumFileSize || document.fileStamp().size > kPDFMaximumFileSize)
+                ++readLarge;
+        } else if (outcome.failure == QStringLiteral("PDF 超过 256 MB 安全上限。")) {
+            ++tooLarge;
+        }
+    }
+    stop = true;
+    swapper.join();
+    qInfo("%d opened, %d refused as too large, %d read from the large file", opened, tooLarge, readLarge);
+    QVERIFY(opened > 0);
+    QVERIFY(tooLarge > 0);
+    QCOMPARE(readLarge, 0);
 }
 
 QTEST_MAIN(TestViewerFileIdentity)

@@ -3,6 +3,7 @@
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfFile.h"
 
 namespace {
 PDFOpenOutcome failure(const QString& message) {
@@ -16,6 +17,8 @@ PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
     if (cancelled.load())
         return failure(openCancelled());
 
+    // The path's attributes say what kind of thing it names, so a FIFO or a
+    // device is refused without being opened.
     const std::optional<FileResourceValues> values = FileAccess::resourceValues(location);
     if (!values)
         return failure(fileInfoUnreadable());
@@ -23,9 +26,22 @@ PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
         return failure(notRegularFile());
     if (!values->fileSize || *values->fileSize > kPDFMaximumFileSize)
         return failure(tooLarge());
+
+    // The limits hold for the file the engine reads: it is opened once here,
+    // checked again on that descriptor (fstat), and the engine reads that
+    // descriptor and nothing else. A file swapped in at the path after the
+    // check above is the one checked now, and one swapped in later is never read.
+    const QString path = FileAccess::path(location);
+    PdfFile file = PdfFile::open(path);
+    if (!file.isValid()) {
+        const std::optional<PdfFileStamp> now = PdfFile::stampAtPath(path);
+        return failure(now && !now->isRegularFile ? notRegularFile() : unreadable());
+    }
+    if (file.stamp().size > kPDFMaximumFileSize)
+        return failure(tooLarge());
     // A zero-byte file cannot hold a PDF: refused at the size check, so the
     // engine never sees it, with the words of an unreadable document.
-    if (*values->fileSize < 1)
+    if (file.stamp().size < 1)
         return failure(unreadable());
 
     if (cancelled.load())
@@ -33,7 +49,7 @@ PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
 
     // A large document's page table is read after it is shown (by the view
     // that shows it), so its first page is not held up by all the others.
-    PdfLoadResult loaded = PdfDocument::load(engine, FileAccess::path(location), PdfPageTable::Deferred);
+    PdfLoadResult loaded = PdfDocument::load(engine, std::move(file), path, PdfPageTable::Deferred);
     if (!loaded.ok()) {
         if (cancelled.load())
             return failure(openCancelled());

@@ -32,7 +32,10 @@ struct PDFOpenOutcome {
 // The background checks of opening a file, in their fixed order: cancelled,
 // file attributes readable, a regular file, 1 … kPDFMaximumFileSize bytes,
 // cancelled, loads, not locked, kPDFMinimumPageCount … kPDFMaximumPageCount
-// pages. The first that applies ends preparation with its message.
+// pages. The first that applies ends preparation with its message. The file
+// is opened once: the size is checked on that descriptor and the engine reads
+// it, so a file put at the path meanwhile can neither slip past the size limit
+// nor be read instead (the same for a reload).
 //
 // Thread: the serial work gate only (it reads and parses the file), loading
 // through `engine`. `location`
