@@ -201,4 +201,74 @@ bool writeLinkedDrawing(const QString& path) {
     return pdf.save(path, catalog);
 }
 
+namespace {
+
+// A PDF literal string of `bytes` (backslash and parentheses escaped).
+QByteArray literal(const QByteArray& bytes) {
+    QByteArray out = "(";
+    for (char c : bytes) {
+        if (c == '\\' || c == '(' || c == ')')
+            out += '\\';
+        out += c;
+    }
+    return out + ")";
+}
+
+QByteArray pdfRect(const QRectF& r) {
+    return "[" + num(r.left()) + " " + num(kPageHeight - r.bottom()) + " " + num(r.right()) + " " +
+           num(kPageHeight - r.top()) + "]";
+}
+
+} // namespace
+
+bool writeLinkPage(const QString& path, const QList<FixtureLink>& links) {
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const int page1 = pdf.reserve();
+    const int page2 = addPage(pdf, pages, word("SHEET 2", 150, 150), {});
+    QByteArray annots;
+    for (const FixtureLink& link : links) {
+        const QByteArray target =
+            link.uri.isEmpty() ? "/Dest [" + ref(page2) + " /Fit]" : "/A << /S /URI /URI " + literal(link.uri) + " >>";
+        annots += ref(pdf.addObject("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect " + pdfRect(link.rect) +
+                                    " " + target + " >>")) +
+                  " ";
+    }
+    const int stream = pdf.addStream(word("LINKS", 300, 280));
+    pdf.setObject(page1, "<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 " + num(kPageWidth) + " " +
+                             num(kPageHeight) + "] /Contents " + ref(stream) +
+                             " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                             ">> /Annots [" +
+                             annots + "] >>");
+    pdf.setObject(pages, "<< /Type /Pages /Kids [" + ref(page1) + " " + ref(page2) + "] /Count 2 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " >>");
+    return pdf.save(path, catalog);
+}
+
+bool writeLongAddressLinks(const QString& path, int count, int addressBytes, bool shared) {
+    RawPdfWriter pdf;
+    const int catalog = pdf.reserve();
+    const int pages = pdf.reserve();
+    const auto address = [addressBytes](int index) {
+        QByteArray uri = "https://example.com/" + QByteArray::number(index);
+        if (uri.size() < addressBytes)
+            uri += QByteArray(addressBytes - uri.size(), 'a');
+        return uri.left(addressBytes);
+    };
+    const int sharedString = shared ? pdf.addObject(literal(address(0))) : 0;
+    QByteArray annots;
+    for (int i = 0; i < count; ++i) {
+        const QRectF rect(10 + (i % 40) * 9, 10 + (i / 40 % 30) * 9, 8, 8);
+        const QByteArray uri = shared ? ref(sharedString) : literal(address(i));
+        annots += ref(pdf.addObject("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect " + pdfRect(rect) +
+                                    " /A << /S /URI /URI " + uri + " >> >>")) +
+                  " ";
+    }
+    const int page = addPage(pdf, pages, word("LONG", 300, 280), {}, "/Annots [" + annots + "]");
+    pdf.setObject(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " >>");
+    return pdf.save(path, catalog);
+}
+
 } // namespace DrawingFixtures

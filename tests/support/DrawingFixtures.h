@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -50,5 +52,22 @@ constexpr double kHairlineY = 297.5;
 // Page 2 has one link back to page 1 covering all of it but a 40-point margin.
 bool writeLinkedDrawing(const QString& path);
 QRectF linkRect(int index);
+
+// One link of writeLinkPage(): a page-space rectangle on page 1 and either a
+// web address (the bytes as the file's /URI string holds them) or, when
+// `uri` is empty, a destination to page 2.
+struct FixtureLink {
+    QRectF rect;
+    QByteArray uri;
+};
+// Two pages; page 1 carries `links`, page 2 draws "SHEET 2".
+bool writeLinkPage(const QString& path, const QList<FixtureLink>& links);
+
+// One page with `count` small link annotations (a grid, in file order), each
+// a web address of exactly `addressBytes` bytes ("https://example.com/"
+// followed by digits of its index and "a"s). With `shared` every link refers
+// to one string object (the file then holds the address once); without, each
+// has its own.
+bool writeLongAddressLinks(const QString& path, int count, int addressBytes, bool shared);
 
 } // namespace DrawingFixtures

@@ -1,5 +1,7 @@
 #include "platform/pdf/MupdfEngine.h"
 
+#include "platform/pdf/MupdfLinkBudget.h"
+
 #include <algorithm>
 #include <atomic>
 #include <errno.h>
@@ -222,6 +224,10 @@ pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* pdoc, int index) {
 
 fz_page* loadPage(fz_context* ctx, fz_document* doc, int index) {
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    // The engine copies every link's address as it loads a page: keep the
+    // page's links to their budgets first.
+    if (pdoc)
+        boundPageLinks(ctx, pdoc, lookupPageObject(ctx, pdoc, index));
     if (!pdoc || !pdoc->fwd_page_map)
         return fz_load_page(ctx, doc, index);
     // The page object is cached by the document; a load takes one reference

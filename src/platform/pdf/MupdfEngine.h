@@ -62,7 +62,9 @@ int readPageInfos(fz_context* ctx, fz_document* doc, int count, RawPageInfo* inf
 // page object). Throws like it.
 pdf_obj* lookupPageObject(fz_context* ctx, pdf_document* pdoc, int index);
 // fz_load_page without the reference MuPDF 1.21's page-map lookup leaks (see
-// lookupPageObject). Throws like it.
+// lookupPageObject), and with the page's links kept to their budgets first
+// (boundPageLinks), so loading a page never copies more of its link addresses
+// than that. Every page load of the adapter goes through here. Throws like it.
 fz_page* loadPage(fz_context* ctx, fz_document* doc, int index);
 // The same for page `index` alone (found by walking the tree when it is not loaded).
 int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info);

@@ -28,4 +28,10 @@ struct PdfLink {
 
     // At most this many links of one page are read; more are ignored.
     static constexpr int kMaximumPerPage = 5000;
+    // Budgets measured on the file's own strings before anything is copied
+    // (see MupdfLinkBudget.h): a link whose address is longer is left out, and
+    // a page's links stop once their addresses (and a small record each) reach
+    // the page's budget.
+    static constexpr int kMaximumAddressBytes = 8 * 1024;
+    static constexpr int kMaximumPageAddressBytes = 1024 * 1024;
 };
