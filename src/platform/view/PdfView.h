@@ -180,7 +180,8 @@ public:
     // The document's layer state the view draws (PdfDocument::contentRevision()).
     quint64 contentRevision() const { return m_contentRevision; }
     // The links of page `page`, or nullptr while they are read (off this
-    // thread; linksLoaded(page) follows). Cached per page for the document.
+    // thread; linksLoaded(page) follows). Cached per page for the document,
+    // for at most 64 pages and 16 MiB of links.
     const QList<PdfLink>* links(int page);
     // The topmost link under `point` (view space), if its page's links are read.
     std::optional<PdfLink> linkAt(const QPointF& point) const;
@@ -314,6 +315,7 @@ private:
     quint64 m_contentRevision = 0;
     bool m_pageTableRequested = true; // see schedulePageTable()
     QHash<int, QList<PdfLink>> m_links;
+    qint64 m_linkBytes = 0; // what m_links holds; stale (and reset) once m_links is emptied
     QSet<int> m_linksPending;
     std::unique_ptr<TileCache> m_tileCache;
     QTimer* m_renderTimer = nullptr;

@@ -16,9 +16,19 @@
 namespace {
 // When a large document's page table is read at the latest (see schedulePageTable).
 constexpr int kPageTableDelayMs = 1000;
-// Pages whose links are kept; beyond it the cache starts again (links are
-// read again, off the main thread, when needed).
+// Pages whose links are kept, and the bytes they may hold in all; beyond
+// either the cache starts again (links are read again, off the main thread,
+// when needed). One page's links hold at most about 2 MiB (their addresses,
+// PdfLink::kMaximumPageAddressBytes, as UTF-16).
 constexpr int kMaximumLinkPages = 64;
+constexpr qint64 kMaximumLinkBytes = 16 << 20;
+
+qint64 bytesOf(const QList<PdfLink>& links) {
+    qint64 bytes = qint64(sizeof(links));
+    for (const PdfLink& link : links)
+        bytes += qint64(sizeof(PdfLink)) + qint64(link.uri.size()) * qint64(sizeof(QChar));
+    return bytes;
+}
 } // namespace
 
 void PdfView::setMinimumLineWidth(double devicePixels) {
@@ -167,6 +177,14 @@ void PdfView::requestLinks(int first, int last) {
                                                if (!self || self->m_document != document)
                                                    return;
                                                self->m_linksPending.remove(page);
+                                               const qint64 bytes = bytesOf(links);
+                                               if (self->m_links.isEmpty()) // forgotten since the last count
+                                                   self->m_linkBytes = 0;
+                                               if (self->m_linkBytes + bytes > kMaximumLinkBytes) {
+                                                   self->m_links.clear();
+                                                   self->m_linkBytes = 0;
+                                               }
+                                               self->m_linkBytes += bytes;
                                                self->m_links.insert(page, std::move(links));
                                                emit self->linksLoaded(page);
                                            });
