@@ -6,6 +6,7 @@
 #include "app/ViewMenu.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFDrawingTexts.h"
+#include "feature/viewer/PDFLinkConfirmation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/view/TileCache.h"
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace DrawingFixtures;
@@ -367,20 +369,30 @@ void TstDrawingsView::linksThatLeaveTheViewer() {
     QTRY_COMPARE(model->linkTargetText(),
                  PDFDrawingTexts::linkToAddress(QStringLiteral("https://example.com/drawing")));
     const int beeps = m_harness.alert->beeps;
-    click(port, centre(2));
+    // The address leaves the viewer once the user chose 打开 in the dialog that names it.
+    const auto clickAndOpen = [&](QPointF at) {
+        click(port, at);
+        PDFLinkConfirmation* dialog = view.findChild<PDFLinkConfirmation*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->shownAddress(), QStringLiteral("https://example.com/drawing"));
+        QTest::mouseClick(dialog->openButton(), Qt::LeftButton);
+        QTRY_VERIFY(!view.findChild<PDFLinkConfirmation*>());
+    };
+    clickAndOpen(centre(2));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/drawing"))});
     QCOMPARE(model->statusText(), PDFDrawingTexts::openedAddress(QStringLiteral("https://example.com/drawing")));
     QCOMPARE(m_harness.alert->beeps, beeps);
 
     accept = false;
-    click(port, centre(2));
+    clickAndOpen(centre(2));
     QCOMPARE(model->statusText(), PDFDrawingTexts::addressNotOpened(QStringLiteral("https://example.com/drawing")));
     QCOMPARE(m_harness.alert->beeps, beeps + 1);
 
-    // A launch action is never run, nor handed to the desktop.
+    // A launch action is never run, nor handed to the desktop. The pointer
+    // still tells links apart after clicks.
     opened.clear();
     sendMouse(port, QEvent::MouseMove, centre(3), Qt::NoButton, Qt::NoButton);
-    QTRY_VERIFY(view.hoveredLink().has_value());
+    QTRY_VERIFY(model->linkTargetText().endsWith(QStringLiteral("（不会打开）")));
     click(port, centre(3));
     QVERIFY(opened.isEmpty());
     QCOMPARE(model->statusText(), PDFDrawingTexts::linkBlocked());

@@ -251,8 +251,7 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
 }
 
 void BlueprintPDFView::endPan() {
-    if (m_panArmed)
-        viewport()->setMouseTracking(false);
+    // Mouse tracking stays on: the pointer over a link needs it (setupLinks).
     m_panArmed = false;
     if (m_panBegan) {
         m_panBegan = false;

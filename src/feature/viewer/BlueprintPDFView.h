@@ -22,9 +22,14 @@ class QWheelEvent;
 //    view, closed hand while dragging) and stops at the canvas edges. The pan
 //    starts once the pointer has moved the platform's drag distance
 //    (QApplication::startDragDistance()); a press and release within it is a
-//    click, which follows the link under it (BlueprintPDFViewLinks.cpp).
-//  * Over a link the pointer is a pointing hand and linkHovered() tells the
-//    link; the mouse's back button returns to where the last link was followed from.
+//    click, which follows the link under it (BlueprintPDFViewLinks.cpp),
+//    unless the link covers more than half of its page (such a link is shown
+//    on hover only: a file must not turn every click into a visit).
+//  * Over a link the pointer is a pointing hand (an open hand over a link a
+//    click does not follow) and linkHovered() tells the link; the mouse's
+//    back button returns to where the last link was followed from.
+//  * A web or mail address leaves the viewer only after the user said so in
+//    a small dialog that names it (PDFLinkConfirmation).
 //  * The background follows the palette's window colour (light/dark).
 // The view changes only its scale and scroll position; it never writes model state.
 //
@@ -110,14 +115,29 @@ public:
         AddressNotOpened, // the desktop could not open the web address
         Blocked,          // a launch, file or other link: never followed
         Broken,           // an internal destination that leads nowhere
+        Asked,            // a web address waits for the user's answer (see ExternalLinkConfirmer)
     };
     // Hands a web address (http, https, mailto) to the desktop; true when it
     // took it. The default is QDesktopServices::openUrl; tests put their own.
     using ExternalLinkOpener = std::function<bool(const QUrl&)>;
     void setExternalLinkOpener(ExternalLinkOpener opener) { m_openExternalLink = std::move(opener); }
+    // Asks whether `url` may be handed to the desktop; `shownAddress` is how
+    // to write it (PDFLinkAddress::visible of the address). Calls `answer`
+    // once, later, with the user's choice, or never when the question is
+    // dropped (the view goes first). The default shows a window-modal
+    // PDFLinkConfirmation on this view; tests drive that dialog or put their own.
+    using ExternalLinkConfirmer =
+        std::function<void(const QUrl& url, const QString& shownAddress, std::function<void(bool)> answer)>;
+    void setExternalLinkConfirmer(ExternalLinkConfirmer confirmer) { m_confirmExternalLink = std::move(confirmer); }
     // Follows `link` as a click on it does, remembering the position for goBack()
-    // when the view moves; linkFollowed() tells the outcome.
+    // when the view moves; linkFollowed() tells the outcome. A web or mail
+    // address is only asked about here (Asked, and no linkFollowed() yet): once
+    // the user chose 打开 it is handed to the desktop as PDFLinkAddress::openable
+    // gives it and linkFollowed() tells the outcome; after 取消 nothing happens.
     LinkOutcome followLink(const PdfLink& link);
+    // Whether a click on `link` of page `pageIndex` follows it: false for a
+    // link covering more than half of the page's crop box.
+    bool followsOnClick(const PdfLink& link, int pageIndex) const;
     // The link under the pointer now, if any.
     const std::optional<PdfLink>& hoveredLink() const { return m_hoveredLink; }
     bool canGoBack() const { return !m_backStack.empty(); }
@@ -162,6 +182,7 @@ private:
     QPointF m_panLastPosition;
     QPointF m_pressPosition;
     ExternalLinkOpener m_openExternalLink;
+    ExternalLinkConfirmer m_confirmExternalLink;
     std::optional<PdfLink> m_hoveredLink;
     std::optional<QPointF> m_hoverPoint;
     std::vector<Position> m_backStack;

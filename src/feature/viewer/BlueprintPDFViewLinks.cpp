@@ -1,12 +1,16 @@
 // Links in the drawing view: the pointing hand over a link, following a link
-// on a click, and going back to where the last link was followed from.
+// on a click (asking first for an address that leaves the viewer), and going
+// back to where the last link was followed from.
 
 #include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFLinkAddress.h"
+#include "feature/viewer/PDFLinkConfirmation.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -18,18 +22,20 @@ bool sameLink(const std::optional<PdfLink>& a, const std::optional<PdfLink>& b) 
     return a->rect == b->rect && a->kind == b->kind && a->targetPage == b->targetPage && a->uri == b->uri;
 }
 
-// Only these schemes leave the viewer, whatever the link's kind says.
-bool isOpenableAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-                             scheme == QLatin1String("mailto"));
-}
-
 } // namespace
 
 void BlueprintPDFView::setupLinks() {
     viewport()->setMouseTracking(true);
     m_openExternalLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_confirmExternalLink = [this](const QUrl&, const QString& shownAddress, std::function<void(bool)> answer) {
+        // A child of the view: it goes with the view, and its answer with it.
+        auto* dialog = new PDFLinkConfirmation(shownAddress, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        connect(dialog, &QDialog::finished, this,
+                [answer = std::move(answer)](int result) { answer(result == QDialog::Accepted); });
+        dialog->open();
+    };
     connect(this, &PdfView::linksLoaded, this, [this] {
         if (m_hoverPoint)
             updateHover(*m_hoverPoint);
@@ -77,7 +83,9 @@ void BlueprintPDFView::updateHover(const QPointF& point) {
     if (sameLink(link, m_hoveredLink))
         return;
     m_hoveredLink = link;
-    viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+    const PdfPage* page = pageForPoint(point);
+    const bool followed = link && page && followsOnClick(*link, page->index());
+    viewport()->setCursor(followed ? Qt::PointingHandCursor : Qt::OpenHandCursor);
     emit linkHovered(m_hoveredLink);
 }
 
@@ -93,8 +101,15 @@ void BlueprintPDFView::clearHover() {
 void BlueprintPDFView::clickAt(const QPointF& point) {
     if (!document())
         return;
-    if (const std::optional<PdfLink> link = linkAt(point))
+    const std::optional<PdfLink> link = linkAt(point);
+    const PdfPage* page = pageForPoint(point);
+    if (link && page && followsOnClick(*link, page->index()))
         followLink(*link);
+}
+
+bool BlueprintPDFView::followsOnClick(const PdfLink& link, int pageIndex) const {
+    const PdfPage* page = document() ? document()->page(pageIndex) : nullptr;
+    return page && !PDFLinkAddress::coversMostOfPage(link.rect, page->boundsForBox(PdfDisplayBox::Crop));
 }
 
 BlueprintPDFView::LinkOutcome BlueprintPDFView::followLink(const PdfLink& link) {
@@ -115,14 +130,21 @@ BlueprintPDFView::LinkOutcome BlueprintPDFView::followLink(const PdfLink& link) 
         break;
     }
     case PdfLink::Kind::Web: {
-        const QUrl url(link.uri.trimmed(), QUrl::TolerantMode);
-        if (!isOpenableAddress(url)) {
+        const std::optional<QUrl> url = PDFLinkAddress::openable(link.uri);
+        if (!url) {
             outcome = LinkOutcome::Blocked;
             break;
         }
-        outcome = m_openExternalLink && m_openExternalLink(url) ? LinkOutcome::OpenedAddress
-                                                                : LinkOutcome::AddressNotOpened;
-        break;
+        if (!m_confirmExternalLink)
+            return LinkOutcome::Asked; // no one to ask: nothing leaves the viewer
+        QPointer<BlueprintPDFView> self(this);
+        m_confirmExternalLink(*url, PDFLinkAddress::visible(url->toString()), [self, link, url = *url](bool open) {
+            if (!self || !open)
+                return;
+            const bool opened = self->m_openExternalLink && self->m_openExternalLink(url);
+            emit self->linkFollowed(link, opened ? LinkOutcome::OpenedAddress : LinkOutcome::AddressNotOpened);
+        });
+        return LinkOutcome::Asked;
     }
     case PdfLink::Kind::Blocked:
         outcome = LinkOutcome::Blocked;

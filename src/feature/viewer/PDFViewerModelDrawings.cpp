@@ -3,6 +3,7 @@
 
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFDrawingTexts.h"
+#include "feature/viewer/PDFLinkAddress.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/PreferenceSuite.h"
 #include "platform/SystemAlert.h"
@@ -14,7 +15,9 @@ namespace {
 constexpr int kMaximumShownAddress = 300;
 
 QString shownAddress(const QString& uri) {
-    QString text = uri.simplified();
+    // Hidden and reordering characters written out, so the bar shows the
+    // characters in the order they are opened.
+    QString text = PDFLinkAddress::visible(uri.trimmed());
     if (text.size() > kMaximumShownAddress)
         text = text.left(kMaximumShownAddress) + QStringLiteral("…");
     return text;
@@ -121,6 +124,8 @@ void PDFViewerModel::linkFollowed(const PdfLink& link, int outcome) {
         setErrorText(PDFDrawingTexts::linkBroken());
         setStatusText(PDFDrawingTexts::linkBroken());
         break;
+    case Outcome::Asked: // the answer comes as its own outcome
+        return;
     }
     if (m_services.alert)
         m_services.alert->beep();
