@@ -1,3 +1,4 @@
+#include "DrawingFixtures.h"
 #include "PdfFixtures.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
@@ -119,6 +120,7 @@ private slots:
     void tilesOfPagesLeftBehindAreFreed();
     void thumbnailsRenderAndNavigate();
     void thumbnailsWaitForTheView();
+    void linksKeptAreBoundedInBytes();
 
 private:
     std::shared_ptr<PdfDocument> load(const QString& name, const QList<PdfFixtures::PageSpec>& pages);
@@ -772,6 +774,24 @@ void TstPdfView::thumbnailsWaitForTheView() {
     const qsizetype firstThumbnail = deliveries.indexOf(RenderScheduler::ThumbnailClient);
     QVERIFY(firstThumbnail > 0);
     QCOMPARE(deliveries.lastIndexOf(RenderScheduler::ViewClient), firstThumbnail - 1);
+}
+
+// A view keeps the links of the pages it read, but not without end: 30 pages
+// each with 1 MiB of link addresses (about 2 MiB as text) are never all kept.
+void TstPdfView::linksKeptAreBoundedInBytes() {
+    const QString path = m_dir.filePath(QStringLiteral("link-heavy.pdf"));
+    QVERIFY(DrawingFixtures::writeLongAddressLinks(path, 128, 8000, true, 30));
+    const std::shared_ptr<PdfDocument> document = PdfDocument::load(m_engine, path).document;
+    QVERIFY(document);
+    QCOMPARE(document->links(0).size(), 128); // within a page's budget
+    auto view = shownView();
+    view->setDocument(document);
+    for (int page = 0; page < 30; ++page)
+        QTRY_VERIFY(view->links(page));
+    int kept = 0;
+    for (int page = 0; page < 30; ++page)
+        kept += view->links(page) ? 1 : 0;
+    QVERIFY2(kept >= 1 && kept <= 8, qPrintable(QString::number(kept)));
 }
 
 QTEST_MAIN(TstPdfView)

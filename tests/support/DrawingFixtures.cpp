@@ -246,10 +246,9 @@ bool writeLinkPage(const QString& path, const QList<FixtureLink>& links) {
     return pdf.save(path, catalog);
 }
 
-bool writeLongAddressLinks(const QString& path, int count, int addressBytes, bool shared) {
+bool writeLongAddressLinks(const QString& path, int count, int addressBytes, bool shared, int pages) {
     RawPdfWriter pdf;
     const int catalog = pdf.reserve();
-    const int pages = pdf.reserve();
     const auto address = [addressBytes](int index) {
         QByteArray uri = "https://example.com/" + QByteArray::number(index);
         if (uri.size() < addressBytes)
@@ -257,17 +256,21 @@ bool writeLongAddressLinks(const QString& path, int count, int addressBytes, boo
         return uri.left(addressBytes);
     };
     const int sharedString = shared ? pdf.addObject(literal(address(0))) : 0;
-    QByteArray annots;
-    for (int i = 0; i < count; ++i) {
-        const QRectF rect(10 + (i % 40) * 9, 10 + (i / 40 % 30) * 9, 8, 8);
-        const QByteArray uri = shared ? ref(sharedString) : literal(address(i));
-        annots += ref(pdf.addObject("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect " + pdfRect(rect) +
-                                    " /A << /S /URI /URI " + uri + " >> >>")) +
-                  " ";
+    const int tree = pdf.reserve();
+    QByteArray kids;
+    for (int p = 0; p < pages; ++p) {
+        QByteArray annots;
+        for (int i = 0; i < count; ++i) {
+            const QRectF rect(10 + (i % 40) * 9, 10 + (i / 40 % 30) * 9, 8, 8);
+            const QByteArray uri = shared ? ref(sharedString) : literal(address(i));
+            annots += ref(pdf.addObject("<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect " + pdfRect(rect) +
+                                        " /A << /S /URI /URI " + uri + " >> >>")) +
+                      " ";
+        }
+        kids += ref(addPage(pdf, tree, word("LONG", 300, 280), {}, "/Annots [" + annots + "]")) + " ";
     }
-    const int page = addPage(pdf, pages, word("LONG", 300, 280), {}, "/Annots [" + annots + "]");
-    pdf.setObject(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
-    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " >>");
+    pdf.setObject(tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(tree) + " >>");
     return pdf.save(path, catalog);
 }
 

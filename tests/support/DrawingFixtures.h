@@ -63,11 +63,11 @@ struct FixtureLink {
 // Two pages; page 1 carries `links`, page 2 draws "SHEET 2".
 bool writeLinkPage(const QString& path, const QList<FixtureLink>& links);
 
-// One page with `count` small link annotations (a grid, in file order), each
+// A page with `count` small link annotations (a grid, in file order), each
 // a web address of exactly `addressBytes` bytes ("https://example.com/"
 // followed by digits of its index and "a"s). With `shared` every link refers
 // to one string object (the file then holds the address once); without, each
-// has its own.
-bool writeLongAddressLinks(const QString& path, int count, int addressBytes, bool shared);
+// has its own. With `pages` > 1 every page carries such links.
+bool writeLongAddressLinks(const QString& path, int count, int addressBytes, bool shared, int pages = 1);
 
 } // namespace DrawingFixtures
