@@ -105,6 +105,28 @@ private slots:
                  3);
     }
 
+    // A path may hold UTF-16 surrogates without their partner (a stored
+    // "\ud800" decodes to one); UTF-8 cannot carry them, so the encoder writes
+    // their escapes and the ledger decodes back to exactly what it was.
+    void unpairedSurrogatesRoundTrip_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("lone high surrogate") << QByteArray("{\"pageIndexByPath\":{\"\\ud800\":1}}");
+        QTest::newRow("lone low surrogate") << QByteArray("{\"pageIndexByPath\":{\"/d/\\udc00.pdf\":2}}");
+        QTest::newRow("high surrogate at the end") << QByteArray("{\"pageIndexByPath\":{\"/d/a\\udbff\":3}}");
+        QTest::newRow("pair in reverse order") << QByteArray("{\"pageIndexByPath\":{\"\\udc00\\ud800\":4}}");
+        QTest::newRow("escaped pair") << QByteArray("{\"pageIndexByPath\":{\"/\\ud83d\\ude00.pdf\":5}}");
+        QTest::newRow("lone surrogate beside text")
+            << QByteArray("{\"pageIndexByPath\":{\"/图纸/\\ud800\\u00e9\\u0001.pdf\":6,\"/b.pdf\":7}}");
+    }
+    void unpairedSurrogatesRoundTrip() {
+        QFETCH(QByteArray, stored);
+        const auto ledger = ReadingPositionLedger::decode(stored);
+        QVERIFY(ledger);
+        const QByteArray encoded = ledger->encode();
+        QCOMPARE(ReadingPositionLedger::decode(encoded), ledger);
+        QCOMPARE(ReadingPositionLedger::decode(ReadingPositionLedger(*ledger).encode())->encode(), encoded);
+    }
+
     void roundTripsThroughThePreferenceSuite() {
         TestEnvironment env;
         const QString key = QStringLiteral("feature.folvix-pdf.reading-positions-v1");

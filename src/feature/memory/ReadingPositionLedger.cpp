@@ -63,22 +63,52 @@ std::optional<ReadingPositionLedger> ReadingPositionLedger::decode(const QByteAr
 }
 
 namespace {
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendEscapedUnit(QByteArray& out, char16_t unit) {
+    out.append("\\u");
+    out.append(kHex[(unit >> 12) & 0xf]);
+    out.append(kHex[(unit >> 8) & 0xf]);
+    out.append(kHex[(unit >> 4) & 0xf]);
+    out.append(kHex[unit & 0xf]);
+}
+
 // Appends s as a JSON string (quotes included), escaping what JSON requires.
+// Characters go out as UTF-8, except a UTF-16 surrogate without its partner
+// (a path read from an escaped "\ud800"), which UTF-8 cannot carry: it is
+// written as its \uXXXX escape, as a standard JSON writer does, so the value
+// decodes back to the same text.
 void appendJsonString(QByteArray& out, const QString& s) {
     out.append('"');
-    const QByteArray utf8 = s.toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append('\\');
-            out.append(c);
-        } else if (u < 0x20) {
-            static constexpr char hex[] = "0123456789abcdef";
-            out.append("\\u00");
-            out.append(hex[u >> 4]);
-            out.append(hex[u & 0xf]);
+    const char16_t* units = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype size = s.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            const char c = char(unit);
+            if (c == '"' || c == '\\') {
+                out.append('\\');
+                out.append(c);
+            } else if (unit < 0x20) {
+                appendEscapedUnit(out, unit);
+            } else {
+                out.append(c);
+            }
+        } else if (unit < 0x800) {
+            out.append(char(0xc0 | (unit >> 6)));
+            out.append(char(0x80 | (unit & 0x3f)));
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(unit, units[++i]);
+            out.append(char(0xf0 | (code >> 18)));
+            out.append(char(0x80 | ((code >> 12) & 0x3f)));
+            out.append(char(0x80 | ((code >> 6) & 0x3f)));
+            out.append(char(0x80 | (code & 0x3f)));
+        } else if (QChar::isSurrogate(unit)) {
+            appendEscapedUnit(out, unit); // unpaired
         } else {
-            out.append(c);
+            out.append(char(0xe0 | (unit >> 12)));
+            out.append(char(0x80 | ((unit >> 6) & 0x3f)));
+            out.append(char(0x80 | (unit & 0x3f)));
         }
     }
     out.append('"');
