@@ -301,40 +301,56 @@ private slots:
         QCOMPARE(object.value("deletedActionIDs").toArray(), QJsonArray{"rotateLeft"});
     }
 
+    // The document is unreadable only as a whole (not an object, a member of
+    // the wrong kind); a bad entry inside a readable member is dropped alone.
     void decoding_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("readable");
         QTest::addColumn<int>("overrideCount");
         QTest::addColumn<int>("deletedCount");
-        QTest::newRow("empty object") << json("{}") << true << 0 << 0;
-        QTest::newRow("null members") << json("{'overrides':null,'deletedActionIDs':null}") << true << 0 << 0;
-        QTest::newRow("unknown top-level ignored") << json("{'version':3,'overrides':{}}") << true << 0 << 0;
+        QTest::addColumn<int>("dropped");
+        QTest::newRow("empty object") << json("{}") << true << 0 << 0 << 0;
+        QTest::newRow("null members") << json("{'overrides':null,'deletedActionIDs':null}") << true << 0 << 0
+                                      << 0;
+        QTest::newRow("unknown top-level ignored")
+            << json("{'version':3,'overrides':{}}") << true << 0 << 0 << 0;
         QTest::newRow("escaped arrow")
-            << json("{'overrides':{'fitPage':{'key':'\\uF70F','modifiers':1}}}") << true << 1 << 0;
+            << json("{'overrides':{'fitPage':{'key':'\\uF70F','modifiers':1}}}") << true << 1 << 0 << 0;
         QTest::newRow("unknown action kept for sanitising")
-            << json("{'overrides':{'print':{'key':'p','modifiers':8}}}") << true << 1 << 0;
+            << json("{'overrides':{'print':{'key':'p','modifiers':8}}}") << true << 1 << 0 << 0;
         QTest::newRow("repeats collapse")
-            << json("{'deletedActionIDs':['zoomIn','zoomIn','x']}") << true << 0 << 2;
-        QTest::newRow("not JSON") << QByteArray("not json") << false << 0 << 0;
-        QTest::newRow("empty bytes") << QByteArray() << false << 0 << 0;
-        QTest::newRow("array at top") << json("[]") << false << 0 << 0;
-        QTest::newRow("overrides an array") << json("{'overrides':[]}") << false << 0 << 0;
+            << json("{'deletedActionIDs':['zoomIn','zoomIn','x']}") << true << 0 << 2 << 0;
         QTest::newRow("override without key")
-            << json("{'overrides':{'zoomIn':{'modifiers':8}}}") << false << 0 << 0;
-        QTest::newRow("override null") << json("{'overrides':{'zoomIn':null}}") << false << 0 << 0;
+            << json("{'overrides':{'zoomIn':{'modifiers':8}}}") << true << 0 << 0 << 1;
+        QTest::newRow("override null") << json("{'overrides':{'zoomIn':null}}") << true << 0 << 0 << 1;
         QTest::newRow("modifiers fractional")
-            << json("{'overrides':{'zoomIn':{'key':'i','modifiers':2.5}}}") << false << 0 << 0;
-        QTest::newRow("deleted id not a string") << json("{'deletedActionIDs':[1]}") << false << 0 << 0;
-        QTest::newRow("deleted ids an object") << json("{'deletedActionIDs':{}}") << false << 0 << 0;
-        QTest::newRow("trailing garbage") << json("{}x") << false << 0 << 0;
+            << json("{'overrides':{'zoomIn':{'key':'i','modifiers':2.5}}}") << true << 0 << 0 << 1;
+        QTest::newRow("fractional modifiers beside good overrides")
+            << json("{'overrides':{'zoomIn':{'key':'i','modifiers':8.5},'zoomOut':{'key':'o','modifiers':10},"
+                    "'fitPage':{'key':'p','modifiers':10}}}")
+            << true << 2 << 0 << 1;
+        QTest::newRow("string modifiers beside a deletion")
+            << json("{'overrides':{'zoomIn':{'key':'i','modifiers':'2'}},'deletedActionIDs':['nextPage']}")
+            << true << 0 << 1 << 1;
+        QTest::newRow("deleted id not a string") << json("{'deletedActionIDs':[1,'zoomIn']}") << true << 0 << 1
+                                                 << 1;
+        QTest::newRow("not JSON") << QByteArray("not json") << false << 0 << 0 << 0;
+        QTest::newRow("empty bytes") << QByteArray() << false << 0 << 0 << 0;
+        QTest::newRow("array at top") << json("[]") << false << 0 << 0 << 0;
+        QTest::newRow("overrides an array") << json("{'overrides':[]}") << false << 0 << 0 << 0;
+        QTest::newRow("deleted ids an object") << json("{'deletedActionIDs':{}}") << false << 0 << 0 << 0;
+        QTest::newRow("trailing garbage") << json("{}x") << false << 0 << 0 << 0;
     }
     void decoding() {
         QFETCH(QByteArray, data);
         QFETCH(bool, readable);
         QFETCH(int, overrideCount);
         QFETCH(int, deletedCount);
-        const auto c = PDFViewerShortcutConfiguration::fromJsonData(data);
+        QFETCH(int, dropped);
+        int droppedEntries = -1;
+        const auto c = PDFViewerShortcutConfiguration::fromJsonData(data, &droppedEntries);
         QCOMPARE(c.has_value(), readable);
+        QCOMPARE(droppedEntries, dropped);
         if (c) {
             QCOMPARE(c->overrides.size(), overrideCount);
             QCOMPARE(c->deletedActionIDs.size(), deletedCount);

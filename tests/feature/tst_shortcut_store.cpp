@@ -15,6 +15,8 @@ const QString suiteName = QStringLiteral("org.folvix.hotkey.feature.folvix-pdf")
 const QString storageKey = QStringLiteral("feature.folvix-pdf.shortcut-configuration-v1");
 const QString backupKey =
     QStringLiteral("feature.folvix-pdf.shortcut-configuration-v1.beforeBuiltInProtectionV2");
+const QString unreadableBackupKey =
+    QStringLiteral("feature.folvix-pdf.shortcut-configuration-v1.unreadable-backup");
 
 PDFViewerShortcut sc(const QString& key, qint64 modifiers) {
     return PDFViewerShortcut(PDFViewerShortcutKey(key), PDFViewerShortcutModifiers(modifiers));
@@ -45,16 +47,20 @@ private slots:
         QCOMPARE(suite->data(storageKey), std::nullopt);
     }
 
-    void unreadableDataIsRemovedWithoutBackup_data() {
+    // A document that cannot be read at all is removed; its bytes are kept
+    // once under the unreadable-value backup (never under the deletions' one).
+    void unreadableDataIsRemovedAndKeptOnce_data() {
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("not JSON") << QByteArray("\x01garbage");
-        QTest::newRow("empty bytes") << QByteArray();
-        QTest::newRow("wrong shape") << json("{'overrides':[]}");
-        QTest::newRow("string modifiers") << json("{'overrides':{'zoomIn':{'key':'i','modifiers':'2'}}}");
-        QTest::newRow("deleted but unreadable") << json("{'overrides':3,'deletedActionIDs':['zoomIn']}");
+        QTest::addColumn<std::optional<QByteArray>>("kept");
+        QTest::newRow("not JSON") << QByteArray("\x01garbage") << std::optional(QByteArray("\x01garbage"));
+        QTest::newRow("empty bytes") << QByteArray() << std::optional<QByteArray>();
+        QTest::newRow("wrong shape") << json("{'overrides':[]}") << std::optional(json("{'overrides':[]}"));
+        QTest::newRow("deleted but unreadable") << json("{'overrides':3,'deletedActionIDs':['zoomIn']}")
+                                                << std::optional(json("{'overrides':3,'deletedActionIDs':['zoomIn']}"));
     }
-    void unreadableDataIsRemovedWithoutBackup() {
+    void unreadableDataIsRemovedAndKeptOnce() {
         QFETCH(QByteArray, stored);
+        QFETCH(std::optional<QByteArray>, kept);
         TestEnvironment env;
         NotificationCenter center;
         auto suite = env.openSuite(suiteName);
@@ -63,6 +69,64 @@ private slots:
         QCOMPARE(store.configuration(), PDFViewerShortcutConfiguration());
         QCOMPARE(fileHolds(*suite, env)->data(storageKey), std::nullopt);
         QCOMPARE(fileHolds(*suite, env)->data(backupKey), std::nullopt);
+        QCOMPARE(fileHolds(*suite, env)->data(unreadableBackupKey), kept);
+    }
+
+    // One malformed override costs only itself: every other custom shortcut
+    // stays, the document is written back without the bad entry, and the
+    // bytes as read are kept once (an earlier backup is left alone).
+    void malformedOverrideIsDroppedAlone_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<std::optional<QByteArray>>("existingBackup");
+        QTest::addColumn<QByteArray>("rewritten");
+        const QByteArray fractional =
+            json("{'overrides':{'zoomIn':{'key':'i','modifiers':8.5},'zoomOut':{'key':'o','modifiers':10},"
+                 "'fitPage':{'key':'p','modifiers':10}}}");
+        const QByteArray twoGood = json("{'overrides':{'fitPage':{'key':'p','modifiers':10},"
+                                        "'zoomOut':{'key':'o','modifiers':10}}}");
+        QTest::newRow("fractional modifiers") << fractional << std::optional<QByteArray>() << twoGood;
+        QTest::newRow("fractional modifiers, backup exists")
+            << fractional << std::optional(QByteArray("older")) << twoGood;
+        QTest::newRow("override without key")
+            << json("{'overrides':{'nextPage':{'modifiers':10},'zoomOut':{'key':'o','modifiers':10},"
+                    "'fitPage':{'key':'p','modifiers':10}}}")
+            << std::optional<QByteArray>() << twoGood;
+        QTest::newRow("override null")
+            << json("{'overrides':{'zoomIn':null,'zoomOut':{'key':'o','modifiers':10},"
+                    "'fitPage':{'key':'p','modifiers':10}}}")
+            << std::optional<QByteArray>() << twoGood;
+        QTest::newRow("string modifiers")
+            << json("{'overrides':{'zoomIn':{'key':'i','modifiers':'8'},'zoomOut':{'key':'o','modifiers':10},"
+                    "'fitPage':{'key':'p','modifiers':10}}}")
+            << std::optional<QByteArray>() << twoGood;
+    }
+    void malformedOverrideIsDroppedAlone() {
+        QFETCH(QByteArray, stored);
+        QFETCH(std::optional<QByteArray>, existingBackup);
+        QFETCH(QByteArray, rewritten);
+        TestEnvironment env;
+        NotificationCenter center;
+        auto suite = env.openSuite(suiteName);
+        suite->setData(storageKey, stored);
+        if (existingBackup)
+            suite->setData(unreadableBackupKey, *existingBackup);
+        PDFViewerShortcutStore store(suite, storageKey, center);
+        QCOMPARE(store.configuration().activeShortcut(A::zoomOut), std::optional(sc("o", 10)));
+        QCOMPARE(store.configuration().activeShortcut(A::fitPage), std::optional(sc("p", 10)));
+        QCOMPARE(store.configuration().activeShortcut(A::zoomIn), std::optional(sc("=", 2)));
+        QVERIFY(store.hasChanges());
+
+        auto reopened = fileHolds(*suite, env);
+        QCOMPARE(reopened->data(unreadableBackupKey), std::optional(existingBackup.value_or(stored)));
+        QCOMPARE(reopened->data(backupKey), std::nullopt);
+        QCOMPARE(PDFViewerShortcutConfiguration::fromJsonData(*reopened->data(storageKey)),
+                 PDFViewerShortcutConfiguration::fromJsonData(rewritten));
+
+        // Another bad document later (a restore) leaves the first backup alone.
+        suite->setData(storageKey, json("{'overrides':{'zoomIn':{'key':'i','modifiers':1.5}}}"));
+        store.reload();
+        QCOMPARE(fileHolds(*suite, env)->data(unreadableBackupKey), std::optional(existingBackup.value_or(stored)));
+        QVERIFY(!store.hasChanges());
     }
 
     void deletionsAreBackedUpOnceAndDropped_data() {

@@ -124,19 +124,24 @@ QByteArray PDFViewerShortcutConfiguration::toJsonData() const {
 }
 
 std::optional<PDFViewerShortcutConfiguration>
-PDFViewerShortcutConfiguration::fromJson(const QJsonValue& json) {
+PDFViewerShortcutConfiguration::fromJson(const QJsonValue& json, int* droppedEntries) {
+    if (droppedEntries)
+        *droppedEntries = 0;
     if (!json.isObject())
         return std::nullopt;
     const QJsonObject document = json.toObject();
     PDFViewerShortcutConfiguration result;
+    int dropped = 0;
 
     const QJsonValue overridesValue = document.value(overridesMember);
     if (overridesValue.isObject()) {
         const QJsonObject object = overridesValue.toObject();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
             const auto shortcut = PDFViewerShortcut::fromJson(it.value());
-            if (!shortcut)
-                return std::nullopt;
+            if (!shortcut) {
+                ++dropped; // this command falls back to its default; the others keep theirs
+                continue;
+            }
             result.overrides.insert(it.key(), *shortcut);
         }
     } else if (!overridesValue.isUndefined() && !overridesValue.isNull()) {
@@ -146,21 +151,27 @@ PDFViewerShortcutConfiguration::fromJson(const QJsonValue& json) {
     const QJsonValue deletedValue = document.value(deletedMember);
     if (deletedValue.isArray()) {
         for (const QJsonValue& id : deletedValue.toArray()) {
-            if (!id.isString())
-                return std::nullopt;
+            if (!id.isString()) {
+                ++dropped;
+                continue;
+            }
             result.deletedActionIDs.insert(id.toString());
         }
     } else if (!deletedValue.isUndefined() && !deletedValue.isNull()) {
         return std::nullopt;
     }
+    if (droppedEntries)
+        *droppedEntries = dropped;
     return result;
 }
 
 std::optional<PDFViewerShortcutConfiguration>
-PDFViewerShortcutConfiguration::fromJsonData(const QByteArray& data) {
+PDFViewerShortcutConfiguration::fromJsonData(const QByteArray& data, int* droppedEntries) {
+    if (droppedEntries)
+        *droppedEntries = 0;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    return fromJson(document.object());
+    return fromJson(document.object(), droppedEntries);
 }

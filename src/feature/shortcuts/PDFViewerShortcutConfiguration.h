@@ -51,12 +51,17 @@ public:
     // "deletedActionIDs": [...] only when there are deletions.
     QJsonObject toJson() const;
     QByteArray toJsonData() const;
-    // Nothing when the document is unreadable: not a JSON object, "overrides"
-    // not an object (null reads as none), an override that is not a valid
-    // shortcut object, "deletedActionIDs" not an array of strings (null reads
-    // as none). Unknown top-level members are ignored.
-    static std::optional<PDFViewerShortcutConfiguration> fromJson(const QJsonValue& json);
-    static std::optional<PDFViewerShortcutConfiguration> fromJsonData(const QByteArray& data);
+    // Nothing when the document is unreadable as a whole: not a JSON object,
+    // "overrides" not an object (null reads as none), "deletedActionIDs" not
+    // an array (null reads as none). Inside readable members one bad entry
+    // costs only itself: an override that is not a valid shortcut object
+    // ("modifiers": 8.5, no "key") and a deleted identifier that is not a
+    // string are left out, counted in *droppedEntries, and every other entry
+    // is kept. Unknown top-level members are ignored.
+    static std::optional<PDFViewerShortcutConfiguration> fromJson(const QJsonValue& json,
+                                                                  int* droppedEntries = nullptr);
+    static std::optional<PDFViewerShortcutConfiguration> fromJsonData(const QByteArray& data,
+                                                                      int* droppedEntries = nullptr);
 
     bool operator==(const PDFViewerShortcutConfiguration&) const = default;
 };

@@ -32,12 +32,17 @@ void PDFViewerShortcutStore::reload() {
         publish(PDFViewerShortcutConfiguration());
         return;
     }
-    const auto decoded = PDFViewerShortcutConfiguration::fromJsonData(*stored);
+    int dropped = 0;
+    const auto decoded = PDFViewerShortcutConfiguration::fromJsonData(*stored, &dropped);
     if (!decoded) {
+        // Nothing of it can be used; its bytes are kept once before it goes.
+        preserveUnreadable(*stored);
         publish(PDFViewerShortcutConfiguration());
         m_defaults->remove(m_storageKey);
         return;
     }
+    if (dropped > 0)
+        preserveUnreadable(*stored);
     if (!decoded->deletedActionIDs.isEmpty()) {
         const QString backupKey = m_storageKey + backupKeySuffix();
         if (!m_defaults->data(backupKey))
@@ -45,12 +50,22 @@ void PDFViewerShortcutStore::reload() {
     }
     const PDFViewerShortcutConfiguration clean = decoded->sanitized();
     publish(clean);
-    if (clean == *decoded)
+    // A document that lost entries while being read is written back too, so
+    // the bad entries are not met (and counted) again.
+    if (clean == *decoded && dropped == 0)
         return;
     if (clean.isEmpty())
         m_defaults->remove(m_storageKey);
     else
         m_defaults->setData(m_storageKey, clean.toJsonData());
+}
+
+void PDFViewerShortcutStore::preserveUnreadable(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return; // nothing to keep
+    const QString backupKey = m_storageKey + unreadableBackupKeySuffix();
+    if (!m_defaults->data(backupKey))
+        m_defaults->setData(backupKey, bytes);
 }
 
 std::optional<PDFViewerShortcutValidationError>

@@ -28,6 +28,10 @@ class PDFViewerShortcutStore : public QObject {
 public:
     static QString restoreNotificationName() { return QStringLiteral("ZAVKOManagedConfigurationDidRestore"); }
     static QString backupKeySuffix() { return QStringLiteral(".beforeBuiltInProtectionV2"); }
+    // Suffix of the key under which a stored document that could not be read
+    // in full is kept, byte for byte, once (the same suffix the viewer uses
+    // for the recent list and the reading positions).
+    static QString unreadableBackupKeySuffix() { return QStringLiteral(".unreadable-backup"); }
 
     // Loads the stored configuration synchronously, then subscribes to the
     // restore notification. storageKey is "feature.{id}.shortcut-configuration-v1".
@@ -37,10 +41,14 @@ public:
 
     const PDFViewerShortcutConfiguration& configuration() const { return m_configuration; }
 
-    // Reads, repairs and publishes the stored configuration. Unreadable data is
-    // removed; data listing deleted commands is first backed up once, byte for
-    // byte, under storageKey + ".beforeBuiltInProtectionV2"; a document that is
-    // already clean is not rewritten.
+    // Reads, repairs and publishes the stored configuration. A malformed
+    // override (or deleted identifier) is dropped alone and the rest kept; a
+    // document that cannot be read at all is removed. Either way the stored
+    // bytes are first kept once under storageKey + ".unreadable-backup" (an
+    // existing backup is never replaced). Data listing deleted commands is
+    // backed up once, byte for byte, under storageKey +
+    // ".beforeBuiltInProtectionV2". A document that is already clean is not
+    // rewritten; a repaired one is.
     void reload();
     // Gives action the shortcut and persists it, or returns why not (nothing changes then).
     std::optional<PDFViewerShortcutValidationError> update(const PDFViewerShortcut& shortcut,
@@ -61,6 +69,9 @@ signals:
 private:
     void publish(const PDFViewerShortcutConfiguration& configuration);
     void persist();
+    // Copies bytes under storageKey + unreadableBackupKeySuffix() unless a
+    // backup is already there.
+    void preserveUnreadable(const QByteArray& bytes);
 
     PDFViewerShortcutConfiguration m_configuration;
     std::shared_ptr<PreferenceSuite> m_defaults;
