@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <condition_variable>
@@ -60,10 +61,12 @@ FileSignature signatureOf(const QString& path) {
 using Values = QHash<QString, QByteArray>; // encoded key -> bytes
 
 // Every byte value a QSettings holds (values of other types read as absent).
+// A file with a format error (a section header without "]", a stray line)
+// still gives every value QSettings could read around the fault: those are
+// the user's data, and reading them as absent would have the next write
+// replace them.
 Values valuesOf(const QSettings& settings) {
     Values values;
-    if (settings.status() == QSettings::FormatError)
-        return values;
     const QStringList keys = settings.allKeys();
     for (const QString& key : keys) {
         const QVariant value = settings.value(key);
@@ -75,6 +78,79 @@ Values valuesOf(const QSettings& settings) {
 
 // A change: a value, or nothing for a removal.
 using Changes = std::map<QString, std::optional<QByteArray>>;
+
+QByteArray readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Whether QSettings' INI reader finds a format error in `data`: a section
+// header without "]", or a line that is neither a comment (";"), a section
+// nor "key=value". Checked on the bytes themselves because QSettings shares
+// one parsed copy of a file between its objects in a process, so a second
+// object over an unchanged file never reports the error again. Lines end at
+// "\n" or "\r"; a backslash before the break continues the line.
+bool hasIniFormatError(const QByteArray& data) {
+    const qsizetype size = data.size();
+    qsizetype i = 0;
+    while (i < size) {
+        // One logical line: [i, end), skipping leading blanks.
+        while (i < size && (data[i] == ' ' || data[i] == '\t' || data[i] == '\n' || data[i] == '\r'))
+            ++i;
+        if (i >= size)
+            break;
+        const char first = data[i];
+        bool hasEquals = false;
+        bool hasClosingBracket = false;
+        for (; i < size; ++i) {
+            const char c = data[i];
+            if (c == '\\' && i + 1 < size && (data[i + 1] == '\n' || data[i + 1] == '\r')) {
+                ++i; // continued on the next line
+                if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+                    ++i;
+                continue;
+            }
+            if (c == '\n' || c == '\r')
+                break;
+            hasEquals = hasEquals || c == '=';
+            hasClosingBracket = hasClosingBracket || c == ']';
+        }
+        if (first == ';')
+            continue;
+        if (first == '[' ? !hasClosingBracket : !hasEquals)
+            return true;
+    }
+    return false;
+}
+
+// Keeps `bytes` (a version of the file that did not parse) beside the file,
+// private to the user and written atomically, under the first free name of
+// PreferenceSuite::unreadableBackupPath(); a backup already holding the same
+// bytes is enough. Each name is written once and never replaced, except the
+// last, which is reused when every one is taken (so a file broken again and
+// again cannot fill the folder).
+void keepUnreadableVersion(const QString& filePath, const QByteArray& bytes) {
+    QString target;
+    for (int i = 1; i <= PreferenceSuite::kUnreadableBackups; ++i) {
+        const QString candidate = PreferenceSuite::unreadableBackupPath(filePath, i);
+        if (!QFile::exists(candidate)) {
+            target = candidate;
+            break;
+        }
+        if (readWholeFile(candidate) == bytes)
+            return;
+    }
+    if (target.isEmpty())
+        target = PreferenceSuite::unreadableBackupPath(filePath, PreferenceSuite::kUnreadableBackups);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(bytes);
+    out.commit();
+}
 
 } // namespace
 
@@ -115,7 +191,14 @@ struct PreferenceSuite::Shared {
             Values written;
             FileSignature signature;
             {
+                // The bytes as they are before QSettings reads them: when they
+                // do not parse, they are kept before the sync below replaces
+                // the file with what could be read of it plus this batch.
+                const QByteArray before = readWholeFile(filePath);
                 QSettings settings(filePath, QSettings::IniFormat);
+                if (!before.isEmpty() &&
+                    (settings.status() == QSettings::FormatError || hasIniFormatError(before)))
+                    keepUnreadableVersion(filePath, before);
                 for (const auto& [key, value] : inFlight) {
                     if (value)
                         settings.setValue(key, *value);
@@ -126,11 +209,9 @@ struct PreferenceSuite::Shared {
                 written = valuesOf(settings);
                 // The buffers just written, not copies read back: a caller that
                 // compares a value with what it stored finds the same buffer.
-                if (settings.status() != QSettings::FormatError) {
-                    for (const auto& [key, value] : inFlight) {
-                        if (value)
-                            written.insert(key, *value);
-                    }
+                for (const auto& [key, value] : inFlight) {
+                    if (value)
+                        written.insert(key, *value);
                 }
                 signature = signatureOf(filePath);
             }
@@ -163,6 +244,11 @@ PreferenceSuite::~PreferenceSuite() = default; // Shared's destructor writes wha
 
 std::shared_ptr<PreferenceSuite> PreferenceSuite::open(const QString& suiteName) {
     return std::make_shared<PreferenceSuite>(suiteName, filePathForSuite(suiteName));
+}
+
+QString PreferenceSuite::unreadableBackupPath(const QString& filePath, int number) {
+    const QString first = filePath + QStringLiteral(".unreadable-backup");
+    return number <= 1 ? first : first + u'-' + QString::number(number);
 }
 
 QString PreferenceSuite::filePathForSuite(const QString& suiteName) {

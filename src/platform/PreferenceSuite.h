@@ -28,6 +28,12 @@
 // uses the suite. The destructor writes everything still queued before it
 // returns. Failures are silent: an unreadable file reads as "no values"; a
 // failed write leaves the previous file in place.
+//
+// A file with a format error (a section header without "]", a line QSettings
+// cannot place) reads as every value that could be read around the fault.
+// Before the first write replaces such a file, its bytes are kept beside it,
+// once per broken version, at unreadableBackupPath() (mode 0600), so what
+// could not be read is never lost with the rewrite.
 class PreferenceSuite {
 public:
     // Opens (never creates eagerly) the suite's file under the user's config folder.
@@ -61,6 +67,12 @@ public:
 
     // Path of the suite's file: $XDG_CONFIG_HOME (or ~/.config)/<suite>.conf
     static QString filePathForSuite(const QString& suiteName);
+
+    // Where unparsable versions of the file are kept: "<file>.unreadable-backup"
+    // for the first (number 1), then "<file>.unreadable-backup-2" … up to
+    // kUnreadableBackups; the last is reused once all are taken.
+    static constexpr int kUnreadableBackups = 5;
+    static QString unreadableBackupPath(const QString& filePath, int number = 1);
 
 private:
     struct Shared;

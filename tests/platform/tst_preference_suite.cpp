@@ -161,6 +161,92 @@ private slots:
         QCOMPARE(suite->fileReadCount(), afterSync + 1);
     }
 
+    // A file with a format error (a section header without "]") reads as
+    // every value that can be read around the fault, and the first write
+    // keeps the broken version's bytes beside the file before replacing it,
+    // once: later writes and later reads leave the backup alone.
+    void brokenFileKeepsItsValuesAndItsBytes_data() {
+        // `from` replaced by `to` in a file the store wrote; no `from`: appended.
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("general header without ]") << QByteArray("[General]\n") << QByteArray("[General\n");
+        QTest::newRow("header without ] before the values")
+            << QByteArray("[General]\n") << QByteArray("[Notes\n[General]\n");
+        QTest::newRow("header without ] after the values") << QByteArray() << QByteArray("[Half\nx=1\n");
+        QTest::newRow("line without =") << QByteArray() << QByteArray("stray words\n");
+    }
+    void brokenFileKeepsItsValuesAndItsBytes() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        TestEnvironment env;
+        const QString suiteName = QStringLiteral("org.example.feature.folvix-pdf");
+        const QString recent = QStringLiteral("feature.folvix-pdf.recent-documents-v1");
+        const QString ledger = QStringLiteral("feature.folvix-pdf.reading-positions-v1");
+        const QByteArray list = R"([{"path":"/d/a.pdf","displayName":"a","openedAt":1}])";
+        const QByteArray positions = R"({"pageIndexByPath":{"/d/a.pdf":11}})";
+        const QString path = PreferenceSuite::filePathForSuite(suiteName);
+        {
+            auto suite = env.openSuite(suiteName);
+            suite->setData(recent, list);
+            suite->setData(ledger, positions);
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray broken = file.readAll();
+        file.close();
+        if (from.isEmpty()) {
+            broken.append(to);
+        } else {
+            QVERIFY(broken.contains(from));
+            broken.replace(from, to);
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(broken);
+        file.close();
+
+        auto suite = env.openSuite(suiteName);
+        QCOMPARE(suite->data(recent), std::optional(list));
+        QCOMPARE(suite->data(ledger), std::optional(positions));
+        const QByteArray newer = R"([{"path":"/d/b.pdf","displayName":"b","openedAt":2}])";
+        suite->setData(recent, newer);
+        suite->sync();
+        QCOMPARE(suite->data(recent), std::optional(newer));
+        QCOMPARE(suite->data(ledger), std::optional(positions));
+
+        const QString backup = PreferenceSuite::unreadableBackupPath(path);
+        QFile kept(backup);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+        kept.close();
+        QCOMPARE(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        auto reopened = env.openSuite(suiteName);
+        QCOMPARE(reopened->data(recent), std::optional(newer));
+        QCOMPARE(reopened->data(ledger), std::optional(positions));
+
+        // The repaired file parses: further writes make no further backup.
+        suite->setData(ledger, R"({"pageIndexByPath":{}})");
+        suite->sync();
+        QVERIFY(!QFile::exists(PreferenceSuite::unreadableBackupPath(path, 2)));
+
+        // Broken again, differently: that version is kept too, the first stays.
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("[Again\n");
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray brokenAgain = file.readAll();
+        file.close();
+        auto third = env.openSuite(suiteName);
+        QCOMPARE(third->data(recent), std::optional(newer));
+        third->setData(recent, list);
+        third->sync();
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+        kept.close();
+        QFile second(PreferenceSuite::unreadableBackupPath(path, 2));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), brokenAgain);
+    }
+
     void garbageFileReadsAsAbsent() {
         TestEnvironment env;
         QFile f(PreferenceSuite::filePathForSuite(QStringLiteral("broken")));
