@@ -7,6 +7,7 @@
 #include "app/ReaderShortcutDispatcher.h"
 #include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/viewer/PDFReadingPositions.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
@@ -170,7 +171,11 @@ std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
     const FolvixPDFFeatureFacade* partner = m_settingsReader    ? m_settingsReader.get()
                                             : m_readers.empty() ? nullptr
                                                                 : m_readers.front().second.get();
-    auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, m_engine, partner);
+    if (!m_readingPositions)
+        m_readingPositions =
+            std::make_shared<PDFReadingPositions>(defaults, m_namespace.readingPositionsKey(), m_engine);
+    auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, m_engine,
+                                                   partner, m_readingPositions);
     if (auto* error = std::get_if<FolvixPDFFeatureConfigurationError>(&creation)) {
         m_services.presentError(activeWindow(), error->errorDescription());
         return nullptr;

@@ -17,6 +17,7 @@
 
 class ApplicationUpdater;
 class FolvixPDFFeatureFacade;
+class PDFReadingPositions;
 class PDFViewerModel;
 class NotificationCenter;
 class PdfEngine;
@@ -119,6 +120,9 @@ private:
     Services m_services;
     std::unique_ptr<NotificationCenter> m_notifications;
     std::shared_ptr<PreferenceSuite> m_preferences;
+    // The reading positions every reader shares (one decoded ledger per
+    // process), over m_preferences; created with the first reader.
+    std::shared_ptr<PDFReadingPositions> m_readingPositions;
     std::vector<Reader> m_readers;
     ApplicationUpdater* m_updater = nullptr;
     std::shared_ptr<FolvixPDFFeatureFacade> m_settingsReader;

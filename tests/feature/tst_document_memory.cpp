@@ -2,10 +2,12 @@
 // values with bad parts, recent entries whose file went away or whose inode was
 // reused, and the reading-position ledger kept in memory between page changes.
 
+#include "EventLoopPauseMeter.h"
 #include "PdfFixtures.h"
 #include "ViewerTestSupport.h"
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/memory/RecentPDFDocument.h"
+#include "feature/viewer/PDFReadingPositions.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/PreferenceSuite.h"
 
@@ -173,6 +175,83 @@ private slots:
         QTRY_COMPARE(model->fileURL(), QUrl::fromLocalFile(moved));
         QVERIFY(files->resolutions > before);
         QVERIFY(!files->resolvedOnMainThread);
+    }
+
+    // Every window of one application shares one decoded ledger: opening a
+    // document and turning pages in two windows never decode the stored
+    // ledger on the main thread, not even right after the other window wrote
+    // it; the one decode runs on the gate and bounds the ledger.
+    void oneLedgerServesEveryWindow() {
+        ViewerHarness h;
+        const QString a = h.file(QStringLiteral("a.pdf"));
+        const QString b = h.file(QStringLiteral("b.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(a, 6));
+        QVERIFY(PdfFixtures::writeTextPages(b, 6));
+        ReadingPositionLedger stored;
+        for (int i = 0; i < 50000; ++i)
+            stored.pageIndexByPath.insert(QStringLiteral("/gone/%1.pdf").arg(i), 1 + i % 9);
+        stored.pageIndexByPath.insert(a, 2);
+        stored.pageIndexByPath.insert(b, 4);
+        h.suite->setData(ViewerHarness::readingKey(), stored.encode());
+        h.suite->sync();
+        h.readingPositions = std::make_shared<PDFReadingPositions>(h.suite, ViewerHarness::readingKey(), h.engine);
+        auto first = h.makeModel();
+        auto second = h.makeModel();
+
+        EventLoopPauseMeter meter;
+        meter.start();
+        QVERIFY(ViewerHarness::openAndWait(*first, a));
+        QCOMPARE(first->pageIndex(), 2);
+        first->goToPage(5);
+        QTRY_COMPARE(first->pageIndex(), 4);
+        QVERIFY(ViewerHarness::openAndWait(*second, b));
+        QCOMPARE(second->pageIndex(), 4);
+        second->goToPage(2);
+        QTRY_COMPARE(second->pageIndex(), 1);
+        first->goToPage(6);
+        QTRY_COMPARE(first->pageIndex(), 5);
+        QVERIFY(ViewerHarness::openAndWait(*second, a)); // the other window's latest entry
+        QCOMPARE(second->pageIndex(), 5);
+        meter.stop();
+
+        QCOMPARE(h.readingPositions->decodeCount(), 1);
+        // Decoding 50,000 entries alone takes tens of milliseconds of one turn.
+        QVERIFY2(meter.longestCpu() < 25.0, qPrintable(QString::number(meter.longestCpu())));
+        const auto positions = storedPositions(*h.suite);
+        QVERIFY(positions);
+        QCOMPARE(positions->size(), PDFReadingPositions::kMaximumEntries);
+        QCOMPARE(positions->value(a), 5);
+        QCOMPARE(positions->value(b), 1);
+    }
+
+    // Over the bound, entries at the first page go first, then those of files
+    // that are gone, then the last in path order; never below the bound.
+    void prunesToTheBound_data() {
+        QTest::addColumn<PageMap>("stored");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<PageMap>("kept");
+        const PageMap four{{"/a", 1}, {"/b", 0}, {"/c", 3}, {"/d", 4}};
+        QTest::newRow("within the bound") << four << QStringList{} << 4 << four;
+        QTest::newRow("first pages go first")
+            << four << QStringList{} << 3 << PageMap{{"/a", 1}, {"/c", 3}, {"/d", 4}};
+        QTest::newRow("all first pages go, even under the bound")
+            << PageMap{{"/a", 0}, {"/b", 0}, {"/c", 3}} << QStringList{} << 2 << PageMap{{"/c", 3}};
+        QTest::newRow("then files that are gone")
+            << four << QStringList{"/a", "/d"} << 2 << PageMap{{"/a", 1}, {"/d", 4}};
+        QTest::newRow("gone files only as far as needed")
+            << four << QStringList{"/d"} << 2 << PageMap{{"/c", 3}, {"/d", 4}};
+        QTest::newRow("then the end of the path order")
+            << four << QStringList{"/a", "/c", "/d"} << 2 << PageMap{{"/a", 1}, {"/c", 3}};
+    }
+    void prunesToTheBound() {
+        QFETCH(PageMap, stored);
+        QFETCH(QStringList, existing);
+        QFETCH(int, bound);
+        QFETCH(PageMap, kept);
+        ReadingPositionLedger ledger{stored};
+        PDFReadingPositions::prune(ledger, bound, [&](const QString& path) { return existing.contains(path); });
+        QCOMPARE(ledger.pageIndexByPath, kept);
     }
 
     // The ledger is kept in memory: page changes do not read the file again,

@@ -16,6 +16,7 @@ std::unique_ptr<PDFViewerModel> ViewerHarness::makeModel() {
     services.recentFiles = recentFiles;
     services.openPanel = [](QWidget*, const QString&) { return QUrl(); };
     services.isApplicationActive = applicationActive;
+    services.readingPositions = readingPositions;
     return std::make_unique<PDFViewerModel>(suite, recentKey(), readingKey(), services);
 }
 

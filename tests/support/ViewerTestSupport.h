@@ -64,4 +64,7 @@ public:
     std::shared_ptr<RecordingRecentFiles> recentFiles = std::make_shared<RecordingRecentFiles>();
     // Left empty: the application's real state decides.
     std::function<bool()> applicationActive;
+    // Left empty: each model keeps a book of its own; set it to share one
+    // between the models made here, as an application does.
+    std::shared_ptr<PDFReadingPositions> readingPositions;
 };

@@ -5,6 +5,7 @@
 #include "feature/shortcuts/PDFViewerShortcut.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/ui/PDFPalette.h"
+#include "feature/viewer/PDFReadingPositions.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/PlatformWindow.h"
 #include "platform/WindowFrameAutosave.h"
@@ -49,7 +50,8 @@ void FolvixPDFMainWindowLifecycle::windowWillClose(QObject* sender) {
 FolvixPDFFeatureFacade::Creation
 FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuration,
                                const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
-                               const PdfEngine& engine, const FolvixPDFFeatureFacade* sharingShortcutsWith) {
+                               const PdfEngine& engine, const FolvixPDFFeatureFacade* sharingShortcutsWith,
+                               std::shared_ptr<PDFReadingPositions> readingPositions) {
     if (auto error = validateFeatureConfiguration(configuration, preferences))
         return *error;
     std::shared_ptr<PDFViewerShortcutStore> shortcuts;
@@ -60,19 +62,26 @@ FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuratio
             preferences.defaults(), configuration.storageNamespace().shortcutConfigurationKey(),
             notifications);
     }
-    return std::shared_ptr<FolvixPDFFeatureFacade>(
-        new FolvixPDFFeatureFacade(configuration, preferences, engine, std::move(shortcuts)));
+    if (!readingPositions && sharingShortcutsWith)
+        readingPositions = sharingShortcutsWith->m_readingPositions;
+    if (!readingPositions)
+        readingPositions = std::make_shared<PDFReadingPositions>(
+            preferences.defaults(), configuration.storageNamespace().readingPositionsKey(), engine);
+    return std::shared_ptr<FolvixPDFFeatureFacade>(new FolvixPDFFeatureFacade(
+        configuration, preferences, engine, std::move(shortcuts), std::move(readingPositions)));
 }
 
 FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
                                                const FolvixPDFPreferences& preferences,
                                                const PdfEngine& engine,
-                                               std::shared_ptr<PDFViewerShortcutStore> shortcuts)
+                                               std::shared_ptr<PDFViewerShortcutStore> shortcuts,
+                                               std::shared_ptr<PDFReadingPositions> readingPositions)
     : m_configuration(std::move(configuration)), m_defaults(preferences.defaults()),
-      m_model(std::make_unique<PDFViewerModel>(preferences.defaults(),
-                                               m_configuration.storageNamespace().recentDocumentsKey(),
-                                               m_configuration.storageNamespace().readingPositionsKey(),
-                                               PDFViewerModel::Services{&engine, {}, {}, {}, {}, {}})),
+      m_readingPositions(std::move(readingPositions)),
+      m_model(std::make_unique<PDFViewerModel>(
+          preferences.defaults(), m_configuration.storageNamespace().recentDocumentsKey(),
+          m_configuration.storageNamespace().readingPositionsKey(),
+          PDFViewerModel::Services{&engine, {}, {}, {}, {}, {}, m_readingPositions})),
       m_shortcuts(std::move(shortcuts)) {
     m_model->rememberHairlinesUnder(m_configuration.storageNamespace().hairlinesKey());
 }

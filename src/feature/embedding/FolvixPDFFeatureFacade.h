@@ -13,6 +13,7 @@
 
 class NotificationCenter;
 class PdfEngine;
+class PDFReadingPositions;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
 class PlatformWindow;
@@ -43,10 +44,14 @@ public:
     // preferences. notifications carries the restore notification to the store
     // and must outlive the store. engine is the host's engine owner (documents,
     // background work); it must be shut down only after the facade is gone.
+    // The reading positions: `readingPositions` when given (the host's, over
+    // the same preferences), else sharingShortcutsWith's, else a new book;
+    // every facade of one application should share one.
     static Creation create(const FolvixPDFFeatureConfiguration& configuration,
                            const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
                            const PdfEngine& engine,
-                           const FolvixPDFFeatureFacade* sharingShortcutsWith = nullptr);
+                           const FolvixPDFFeatureFacade* sharingShortcutsWith = nullptr,
+                           std::shared_ptr<PDFReadingPositions> readingPositions = nullptr);
     ~FolvixPDFFeatureFacade() override;
 
     const FolvixPDFFeatureConfiguration& configuration() const { return m_configuration; }
@@ -91,6 +96,7 @@ public:
 
     PDFViewerModel& model() const { return *m_model; }
     PDFViewerShortcutStore& shortcutStore() const { return *m_shortcuts; }
+    const std::shared_ptr<PDFReadingPositions>& readingPositions() const { return m_readingPositions; }
 
     static constexpr QSize mainWindowContentSize{1080, 760};
     static constexpr QSize helpWindowContentSize{720, 535};
@@ -98,12 +104,14 @@ public:
 private:
     FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
                            const FolvixPDFPreferences& preferences, const PdfEngine& engine,
-                           std::shared_ptr<PDFViewerShortcutStore> shortcuts);
+                           std::shared_ptr<PDFViewerShortcutStore> shortcuts,
+                           std::shared_ptr<PDFReadingPositions> readingPositions);
     void mainWindowWillClose(QWidget* window);
     std::unique_ptr<PlatformWindow> makeWindow(QWidget* content, const QString& title, QSize contentSize);
 
     FolvixPDFFeatureConfiguration m_configuration;
     std::shared_ptr<PreferenceSuite> m_defaults;
+    std::shared_ptr<PDFReadingPositions> m_readingPositions; // before the model that uses it
     // Declared before the windows: the windows' views use them and go first.
     std::unique_ptr<PDFViewerModel> m_model;
     std::shared_ptr<PDFViewerShortcutStore> m_shortcuts;

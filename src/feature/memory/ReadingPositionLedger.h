@@ -7,7 +7,8 @@
 #include <optional>
 
 // The page each document was left at: standardized path → zero-based page index.
-// Plain value compared by its map. Entries are never removed; there is no limit.
+// Plain value compared by its map; it has no limit of its own (the application
+// keeps one per process in PDFReadingPositions, which bounds it).
 struct ReadingPositionLedger {
     QHash<QString, qint64> pageIndexByPath;
 

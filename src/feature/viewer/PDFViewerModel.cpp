@@ -3,6 +3,7 @@
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFDocumentWatcher.h"
+#include "feature/viewer/PDFReadingPositions.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/PreferenceSuite.h"
@@ -29,6 +30,9 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
         m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>(
             XbelRecentFilesRegistry::defaultFilePath(), XbelRecentFilesRegistry::kDefaultLockTimeoutMs,
             m_services.engine->choresShared());
+    if (!m_services.readingPositions)
+        m_services.readingPositions =
+            std::make_shared<PDFReadingPositions>(m_defaults, m_readingPositionsKey, *m_services.engine);
     m_pdfView = makePDFView().release(); // owned: deleted in the destructor or on replacement
     QPointer<PDFViewerModel> self(this);
     m_documentWatcher = std::make_unique<PDFDocumentWatcher>([self] { return self && self->windowIsActive(); });
@@ -172,28 +176,9 @@ void PDFViewerModel::recordCurrentPage() {
     setPageIndex(index < 0 ? 0 : index);
     setPageCount(document->pageCount());
 
-    // The cached ledger is current: readingPositions() decodes again only when
-    // the stored bytes changed (another window or process wrote its entry).
-    const QString path = FileAccess::path(FileAccess::standardized(m_fileURL));
-    const qint64 stored = std::max(0, m_pageIndex);
-    readingPositions();
-    const auto known = m_ledger.pageIndexByPath.constFind(path);
-    if (known != m_ledger.pageIndexByPath.constEnd() && known.value() == stored && m_ledgerIsStored &&
-        !m_unreadableLedger)
-        return; // the store already holds exactly this ledger
-    if (!m_defaults)
-        return;
-    if (m_unreadableLedger) {
-        preserveUnreadableValue(m_readingPositionsKey, *m_unreadableLedger);
-        m_unreadableLedger.reset();
-    }
-    m_ledger.pageIndexByPath.insert(path, stored);
-    m_ledgerBytes = m_ledger.encode();
-    m_ledgerIsStored = true;
-    // Written behind: this runs at every page change; the store returns the
-    // new bytes at once (the same buffer, so the cache stays valid) and writes
-    // the file on its own thread.
-    m_defaults->setDataSoon(m_readingPositionsKey, m_ledgerBytes);
+    // One shared ledger for every window: nothing is decoded here unless
+    // another process wrote the stored value (PDFReadingPositions::record).
+    readingPositions().record(FileAccess::path(FileAccess::standardized(m_fileURL)), m_pageIndex);
 }
 
 void PDFViewerModel::recordCurrentScale() {
@@ -208,30 +193,6 @@ void PDFViewerModel::recordCurrentScale() {
 }
 
 // --- persistence ----------------------------------------------------------------
-
-const ReadingPositionLedger& PDFViewerModel::readingPositions() {
-    const std::optional<QByteArray> stored =
-        m_defaults ? m_defaults->data(m_readingPositionsKey) : std::optional<QByteArray>();
-    const QByteArray bytes = stored.value_or(QByteArray());
-    // The store hands back the buffer it was given (or last read), so an
-    // unchanged value is recognised by its address without comparing bytes.
-    if (m_ledgerIsLoaded && stored.has_value() == m_ledgerIsStored &&
-        (bytes.constData() == m_ledgerBytes.constData() || bytes == m_ledgerBytes))
-        return m_ledger;
-    int dropped = 0;
-    std::optional<ReadingPositionLedger> decoded =
-        stored ? ReadingPositionLedger::decode(bytes, &dropped) : std::optional<ReadingPositionLedger>();
-    m_ledger = decoded.value_or(ReadingPositionLedger{});
-    m_ledgerBytes = bytes;
-    m_ledgerIsStored = stored.has_value();
-    m_ledgerIsLoaded = true;
-    // Kept for the backup made before the first write replaces it.
-    if (stored && (!decoded || dropped > 0))
-        m_unreadableLedger = bytes;
-    else
-        m_unreadableLedger.reset();
-    return m_ledger;
-}
 
 void PDFViewerModel::preserveUnreadableValue(const QString& key, const QByteArray& bytes) {
     const QString backupKey = key + unreadableBackupKeySuffix();

@@ -19,6 +19,7 @@
 
 class FileAccess;
 class PDFDocumentWatcher;
+class PDFReadingPositions;
 class PdfCookie;
 class PdfDocument;
 class PdfEngine;
@@ -75,7 +76,8 @@ public:
     // falls back to the real service (fileAccess: a private instance; alert: the
     // application's beep; recentFiles: the freedesktop recently-used list,
     // written on the engine's chores thread; openPanel: QFileDialog;
-    // isApplicationActive: QGuiApplication's state).
+    // isApplicationActive: QGuiApplication's state; readingPositions: a book
+    // of this model's own over the reading-positions key).
     struct Services {
         const PdfEngine* engine = nullptr;
         std::shared_ptr<FileAccess> fileAccess;
@@ -85,6 +87,9 @@ public:
         // last used): the chosen file location, or an empty QUrl.
         std::function<QUrl(QWidget* parent, const QString& startFolder)> openPanel;
         std::function<bool()> isApplicationActive;
+        // The reading positions every window of the application shares (over
+        // the same store and key); one decoded ledger per process.
+        std::shared_ptr<PDFReadingPositions> readingPositions;
     };
 
     PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QString recentDocumentsKey,
@@ -205,7 +210,8 @@ public:
     static std::unique_ptr<BlueprintPDFView> makePDFView();
 
     // Suffix of the key under which a stored value that could not be read in
-    // full (recent list, reading positions) is kept once before it is replaced.
+    // full (recent list, reading positions: PDFReadingPositions) is kept once
+    // before it is replaced.
     static QString unreadableBackupKeySuffix() { return QStringLiteral(".unreadable-backup"); }
 
     // --- read-only views of internal state (window code and tests) -----------
@@ -266,8 +272,8 @@ private:
     void loadPersistence();
     void saveRecentDocuments();
     void removeRecentDocument(const QUrl& location);
-    // The stored ledger, decoded again only when its stored bytes changed.
-    const ReadingPositionLedger& readingPositions();
+    // The shared reading positions (Services::readingPositions).
+    PDFReadingPositions& readingPositions() const { return *m_services.readingPositions; }
     // Copies a stored value that could not be read in full under
     // "{key}.unreadable-backup", unless a backup is there already.
     void preserveUnreadableValue(const QString& key, const QByteArray& bytes);
@@ -372,13 +378,6 @@ private:
     QString m_linkTargetText;
     QList<QMetaObject::Connection> m_drawingViewObservers;
 
-    // Reading-position cache: the ledger decoded from m_ledgerBytes, the stored
-    // value it came from (m_ledgerIsStored false: nothing was stored).
-    ReadingPositionLedger m_ledger;
-    QByteArray m_ledgerBytes;
-    bool m_ledgerIsStored = false;
-    bool m_ledgerIsLoaded = false;
-    // Stored values that could not be read in full, kept for their backup.
-    std::optional<QByteArray> m_unreadableLedger;
+    // The stored recent list when it could not be read in full, kept for its backup.
     std::optional<QByteArray> m_unreadableRecentDocuments;
 };

@@ -7,6 +7,7 @@
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFDocumentPreparation.h"
 #include "feature/viewer/PDFDocumentWatcher.h"
+#include "feature/viewer/PDFReadingPositions.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
@@ -101,13 +102,18 @@ void PDFViewerModel::open(const QUrl& location) {
     // window; the view's first render takes the list instead of recording the
     // page itself. Not on the gate: a search or the next open must not wait
     // behind a page that takes long to record.
-    const int firstPage = int(std::clamp<qint64>(readingPositions().pageIndex(url).value_or(0), 0,
-                                                 kPDFMaximumPageCount - 1));
+    // The stored page is looked up on the gate: a decode of the ledger that
+    // another process changed is submitted first and has finished by then,
+    // so the result's installation finds it decoded too.
+    readingPositions().refresh();
+    const std::function<qint64()> storedPage =
+        readingPositions().pageIndexOnGate(FileAccess::path(url));
     const PdfEngine* engine = m_services.engine;
     PDFSerialWorkGate(*engine).run<PDFOpenOutcome>(
         task,
-        [engine, url, firstPage](const std::atomic_bool& cancelled) {
+        [engine, url, storedPage](const std::atomic_bool& cancelled) {
             PDFOpenOutcome outcome = preparePDFDocument(*engine, url, cancelled);
+            const int firstPage = int(std::clamp<qint64>(storedPage(), 0, kPDFMaximumPageCount - 1));
             if (outcome.succeeded() && !cancelled)
                 prefetchFirstPage(*engine, outcome.prepared->document, firstPage);
             return outcome;
@@ -198,7 +204,8 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
 
     int target = 0;
     if (m_pageCount >= 1) {
-        if (const std::optional<qint64> stored = readingPositions().pageIndex(location))
+        if (const std::optional<qint64> stored =
+                readingPositions().pageIndex(FileAccess::path(FileAccess::standardized(location))))
             target = int(std::clamp<qint64>(*stored, 0, m_pageCount - 1));
     }
     if (PdfPage* page = prepared.document->page(target))
