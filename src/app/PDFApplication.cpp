@@ -12,6 +12,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/RecentFilesRegistry.h"
+#include "platform/WorkerThreads.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,19 +56,6 @@ QUrl standardized(const QUrl& location) {
     return location.isLocalFile() ? QUrl::fromLocalFile(QDir::cleanPath(location.toLocalFile())) : location;
 }
 
-// Keeps a window and the facade its view observes alive until the close
-// notification that is running is over, then deletes the window first.
-void releaseLater(QObject* context, PlatformWindow* window, std::shared_ptr<FolvixPDFFeatureFacade> facade) {
-    QPointer<PlatformWindow> weakWindow(window);
-    QMetaObject::invokeMethod(
-        context,
-        [weakWindow, facade = std::move(facade)]() mutable {
-            delete weakWindow.data();
-            facade.reset();
-        },
-        Qt::QueuedConnection);
-}
-
 } // namespace
 
 PDFApplication::PDFApplication(const PdfEngine& engine, const QString& hostBundleIdentifier,
@@ -88,13 +77,46 @@ PDFApplication::PDFApplication(const PdfEngine& engine, const QString& hostBundl
         };
     if (!m_services.terminate)
         m_services.terminate = [] { QCoreApplication::quit(); };
+    if (!m_services.recentFiles) {
+        m_recentFilesWriter = WorkerThreads::start(1, nullptr);
+        m_services.recentFiles = std::make_shared<XbelRecentFilesRegistry>(
+            XbelRecentFilesRegistry::defaultFilePath(), XbelRecentFilesRegistry::kDefaultLockTimeoutMs,
+            m_recentFilesWriter);
+    }
 }
 
 PDFApplication::~PDFApplication() {
     // Windows go before the facades whose models their views observe.
+    releasePending();
     delete m_settings.data();
     m_settingsReader.reset();
-    m_readers.clear();
+    m_readers.clear(); // each facade deletes its windows first
+    m_readingPositions.reset();
+    finishWrites(std::chrono::steady_clock::now() + kQuitWriteBound);
+}
+
+void PDFApplication::releaseLater(PlatformWindow* window, std::shared_ptr<FolvixPDFFeatureFacade> facade) {
+    m_pendingReleases.push_back({window, std::move(facade)});
+    QMetaObject::invokeMethod(this, &PDFApplication::releasePending, Qt::QueuedConnection);
+}
+
+void PDFApplication::releasePending() {
+    std::vector<PendingRelease> pending = std::move(m_pendingReleases);
+    m_pendingReleases.clear();
+    for (PendingRelease& release : pending)
+        delete release.window.data();
+    pending.clear(); // then the facades (and the windows they own)
+}
+
+bool PDFApplication::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    bool written = true;
+    if (m_recentFilesWriter) {
+        m_recentFilesWriter->stop(WorkerThreads::Pending::Run);
+        written = m_recentFilesWriter->join(deadline);
+    }
+    if (m_preferences)
+        written = m_preferences->finishWrites(deadline) && written;
+    return written;
 }
 
 void PDFApplication::applicationWillFinishLaunching() {
@@ -175,7 +197,7 @@ std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
         m_readingPositions =
             std::make_shared<PDFReadingPositions>(defaults, m_namespace.readingPositionsKey(), m_engine);
     auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, m_engine,
-                                                   partner, m_readingPositions);
+                                                   partner, {m_readingPositions, m_services.recentFiles});
     if (auto* error = std::get_if<FolvixPDFFeatureConfigurationError>(&creation)) {
         m_services.presentError(activeWindow(), error->errorDescription());
         return nullptr;
@@ -317,7 +339,7 @@ void PDFApplication::windowWillClose(PlatformWindow* window) {
     if (window == m_settings) {
         // Both stay alive until this close notification is over.
         window->disconnect(this);
-        releaseLater(this, window, std::move(m_settingsReader));
+        releaseLater(window, std::move(m_settingsReader));
         m_settings = nullptr;
     }
     for (auto it = m_readers.begin(); it != m_readers.end(); ++it) {
@@ -325,7 +347,7 @@ void PDFApplication::windowWillClose(PlatformWindow* window) {
             std::shared_ptr<FolvixPDFFeatureFacade> facade = std::move(it->second);
             m_readers.erase(it);
             facade->closeDocument();
-            releaseLater(this, nullptr, std::move(facade));
+            releaseLater(nullptr, std::move(facade));
             break;
         }
     }

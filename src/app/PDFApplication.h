@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ class NotificationCenter;
 class PdfEngine;
 class PlatformWindow;
 class PreferenceSuite;
+class RecentFilesRegistry;
+class WorkerThreads;
 class QWidget;
 
 // The application shell: keeps one viewer facade per reader window, routes
@@ -55,6 +58,10 @@ public:
         std::function<void(QWidget* parent, const QString& message)> presentInformation;
         // Ends the application (the menu's quit command).
         std::function<void()> terminate;
+        // The desktop's recent-files list every reader notes its opens in.
+        // Empty: the freedesktop list, written on the application's own
+        // writer thread (finished by finishWrites()).
+        std::shared_ptr<RecentFilesRegistry> recentFiles;
     };
 
     using Reader = std::pair<QPointer<PlatformWindow>, std::shared_ptr<FolvixPDFFeatureFacade>>;
@@ -64,8 +71,17 @@ public:
     // text holding an https:// or file:// URL. Absent by default.
     static constexpr QStringView updateFeedKey = u"folvix-pdf.update-feed-v1";
 
+    // How long the writes that must land (preferences, the recent-files list)
+    // may take at quit, beside the engine's own join bound.
+    static constexpr std::chrono::milliseconds kQuitWriteBound{2000};
+
     PDFApplication(const PdfEngine& engine, const QString& hostBundleIdentifier,
                    std::optional<QString> version, Services services = {}, QObject* parent = nullptr);
+    // The quit order, whatever closed the windows before (Qt's quit closes
+    // every window first and their queued releases never run): windows whose
+    // release is pending, then the settings window and every reader window,
+    // then their facades; then the writes that must land, within
+    // kQuitWriteBound. The engine's shutdown comes after this.
     ~PDFApplication() override;
 
     // --- what the desktop calls -------------------------------------------------
@@ -107,6 +123,14 @@ private:
     // presented, else the last visible; null when there is none.
     const Reader* frontmostReader() const;
     void windowWillClose(PlatformWindow* window);
+    // Keeps a closed window and its facade until the close notification that
+    // is running is over (the next turn, or the destructor if none comes).
+    void releaseLater(PlatformWindow* window, std::shared_ptr<FolvixPDFFeatureFacade> facade);
+    // Deletes the windows of pending releases, then lets their facades go.
+    void releasePending();
+    // Waits for the preference store's queued writes and the recent-files
+    // notes, at the latest until `deadline`; true when all were written.
+    bool finishWrites(std::chrono::steady_clock::time_point deadline);
     // Gives `window` its menu bar; `reader` (if any) is the facade whose
     // document the window shows: the "视图" and print commands act on it.
     void installMenu(PlatformWindow* window, FolvixPDFFeatureFacade* reader = nullptr);
@@ -123,6 +147,15 @@ private:
     // The reading positions every reader shares (one decoded ledger per
     // process), over m_preferences; created with the first reader.
     std::shared_ptr<PDFReadingPositions> m_readingPositions;
+    // The thread the default recent-files list writes on: not the engine's
+    // chores thread, where a note could wait behind document frees and be
+    // lost when a stuck engine thread forces the bounded exit.
+    std::shared_ptr<WorkerThreads> m_recentFilesWriter;
+    struct PendingRelease {
+        QPointer<PlatformWindow> window;
+        std::shared_ptr<FolvixPDFFeatureFacade> facade;
+    };
+    std::vector<PendingRelease> m_pendingReleases;
     std::vector<Reader> m_readers;
     ApplicationUpdater* m_updater = nullptr;
     std::shared_ptr<FolvixPDFFeatureFacade> m_settingsReader;

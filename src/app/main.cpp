@@ -101,7 +101,8 @@ int main(int argc, char* argv[]) {
 
         LaunchTrace::mark("event-loop");
         status = application.exec();
-    } // every window and facade goes here, at once: views hand their renders to the engine
+    } // every window and facade goes here (views hand their renders to the engine), then the
+      // writes that must land (preferences, the recent-files list) within their own bound
 
     // Stop, cancel, drop, join (at most a second), free. A render stuck in an
     // image decode past that is left running: the process ends without

@@ -240,7 +240,25 @@ struct PreferenceSuite::Shared {
 PreferenceSuite::PreferenceSuite(const QString& suiteName, const QString& filePath)
     : m_suiteName(suiteName), m_filePath(filePath), m_shared(std::make_unique<Shared>(filePath)) {}
 
-PreferenceSuite::~PreferenceSuite() = default; // Shared's destructor writes what is queued
+PreferenceSuite::~PreferenceSuite() {
+    if (m_writerAbandoned) {
+        // The writer may still be in its sync and uses the shared state: it
+        // keeps both; the process is ending.
+        m_shared->thread.detach();
+        (void)m_shared.release();
+    }
+    // Otherwise Shared's destructor writes what is queued.
+}
+
+bool PreferenceSuite::finishWrites(std::chrono::steady_clock::time_point deadline) {
+    Shared& shared = *m_shared;
+    std::unique_lock lock(shared.mutex);
+    const bool written = shared.changed.wait_until(
+        lock, deadline, [&] { return shared.pending.empty() && shared.inFlight.empty(); });
+    if (!written)
+        m_writerAbandoned = true;
+    return written;
+}
 
 std::shared_ptr<PreferenceSuite> PreferenceSuite::open(const QString& suiteName) {
     return std::make_shared<PreferenceSuite>(suiteName, filePathForSuite(suiteName));

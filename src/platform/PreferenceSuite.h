@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,12 @@ public:
     // again. For tests and for hosts that hand the file to someone else; never
     // needed for reading one's own writes.
     void sync();
+    // At quit, before the engine shuts down: waits until every queued change
+    // is in the file, at the latest until `deadline`. True when they all are.
+    // When the writer is still busy then (another process holds the file's
+    // lock, a hung file system), it is left running and the destructor does
+    // not wait for it: the process ends without what it had not written.
+    bool finishWrites(std::chrono::steady_clock::time_point deadline);
 
     // How many times the store has read the file (not counting the writer's
     // own writes): a diagnostic for tests and the benchmark.
@@ -82,4 +89,5 @@ private:
     QString m_suiteName;
     QString m_filePath;
     std::unique_ptr<Shared> m_shared;
+    bool m_writerAbandoned = false; // finishWrites() gave up: never join it
 };

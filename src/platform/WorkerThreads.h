@@ -13,7 +13,9 @@
 class QObject;
 
 // A fixed group of worker threads taking tasks from one FIFO queue (one thread:
-// a serial executor). Owned by PdfEngine, which starts and stops every group.
+// a serial executor). Owned by PdfEngine, which starts and stops every group
+// of the engine; the application owns one more, the writer of the desktop's
+// recent-files list, which it finishes before the engine shuts down.
 //
 // Thread: submit(), isBusy() and isAccepting() from any thread; deliver() from
 // the group's own threads; stop() and join() from the thread that owns the

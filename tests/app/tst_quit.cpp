@@ -10,8 +10,11 @@
 #include "TestEnvironment.h"
 #include "app/PDFApplication.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
+#include "feature/memory/ReadingPositionLedger.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/PlatformWindow.h"
+#include "platform/PreferenceSuite.h"
+#include "platform/RecentFilesRegistry.h"
 #include "platform/WorkerThreads.h"
 #include "platform/pdf/PdfEngine.h"
 
@@ -201,6 +204,61 @@ private slots:
         QVERIFY2(longest < 50.0 * Sanitizers::kSlowdown, qPrintable(QStringLiteral("%1 ms").arg(longest)));
         release = true;
         QVERIFY(rig.quit());
+    }
+
+    // The writes that must land are done before the engine's shutdown
+    // begins, never behind engine work: with the engine's chores thread held
+    // (document frees that take long), the application's teardown has
+    // written the recent-files note and the reading position.
+    void writesThatMustLandGoBeforeTheEngineShutdown() {
+        QFile::remove(XbelRecentFilesRegistry::defaultFilePath());
+        Rig rig;
+        auto release = std::make_shared<std::atomic_bool>(false);
+        auto held = std::make_shared<std::atomic_bool>(false);
+        QVERIFY(rig.engine->chores().submit([release, held] {
+            *held = true;
+            holdUntil([release] { return release->load(); });
+        }));
+        QVERIFY(QTest::qWaitFor([&] { return held->load(); }, 30000));
+        rig.app->present(QUrl::fromLocalFile(m_text));
+        PDFViewerModel& model = rig.reader().model();
+        QVERIFY(QTest::qWaitFor([&] { return model.pageCount() == 400; }, 30000));
+        model.goToPage(7);
+        QTRY_COMPARE(model.pageIndex(), 6);
+        const QString suiteName = rig.app->storageNamespace().preferencesSuiteName();
+        const QString positionsKey = rig.app->storageNamespace().readingPositionsKey();
+
+        rig.app.reset();
+        QFile recent(XbelRecentFilesRegistry::defaultFilePath());
+        QVERIFY(recent.open(QIODevice::ReadOnly));
+        QVERIFY(recent.readAll().contains(QUrl::fromLocalFile(m_text).toEncoded()));
+        PreferenceSuite stored(suiteName, PreferenceSuite::filePathForSuite(suiteName));
+        const auto ledger = ReadingPositionLedger::decode(stored.data(positionsKey).value_or(QByteArray()));
+        QVERIFY(ledger);
+        QCOMPARE(ledger->pageIndex(m_text), std::optional<qint64>(6));
+
+        release->store(true);
+        QVERIFY(rig.engine->shutdown(PdfEngine::kQuitJoinBound));
+    }
+
+    // Quitting closes every window before any queued release runs (as Qt's
+    // quit does); the teardown still frees the settings window and every
+    // reader window, windows before their facades.
+    void quitFreesEveryWindowAfterQtClosedThem() {
+        Rig rig;
+        rig.app->present();
+        rig.app->showSettings();
+        QPointer<PlatformWindow> settings = rig.app->settingsWindow();
+        QPointer<PlatformWindow> reader = rig.app->readers().front().first;
+        QVERIFY(settings && reader);
+        settings->close();
+        reader->close();
+        rig.app->applicationWillTerminate();
+        QVERIFY(rig.quit());
+        const bool settingsFreed = settings.isNull();
+        delete settings.data(); // a leak would otherwise outlive the test
+        QVERIFY(settingsFreed);
+        QVERIFY(reader.isNull());
     }
 
     // A render stuck in the engine (it never looks at its cookie) does not

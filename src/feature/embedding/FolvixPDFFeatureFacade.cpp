@@ -51,7 +51,7 @@ FolvixPDFFeatureFacade::Creation
 FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuration,
                                const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
                                const PdfEngine& engine, const FolvixPDFFeatureFacade* sharingShortcutsWith,
-                               std::shared_ptr<PDFReadingPositions> readingPositions) {
+                               HostServices host) {
     if (auto error = validateFeatureConfiguration(configuration, preferences))
         return *error;
     std::shared_ptr<PDFViewerShortcutStore> shortcuts;
@@ -62,26 +62,26 @@ FolvixPDFFeatureFacade::create(const FolvixPDFFeatureConfiguration& configuratio
             preferences.defaults(), configuration.storageNamespace().shortcutConfigurationKey(),
             notifications);
     }
-    if (!readingPositions && sharingShortcutsWith)
-        readingPositions = sharingShortcutsWith->m_readingPositions;
-    if (!readingPositions)
-        readingPositions = std::make_shared<PDFReadingPositions>(
+    if (!host.readingPositions && sharingShortcutsWith)
+        host.readingPositions = sharingShortcutsWith->m_readingPositions;
+    if (!host.readingPositions)
+        host.readingPositions = std::make_shared<PDFReadingPositions>(
             preferences.defaults(), configuration.storageNamespace().readingPositionsKey(), engine);
-    return std::shared_ptr<FolvixPDFFeatureFacade>(new FolvixPDFFeatureFacade(
-        configuration, preferences, engine, std::move(shortcuts), std::move(readingPositions)));
+    return std::shared_ptr<FolvixPDFFeatureFacade>(
+        new FolvixPDFFeatureFacade(configuration, preferences, engine, std::move(shortcuts), std::move(host)));
 }
 
 FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
                                                const FolvixPDFPreferences& preferences,
                                                const PdfEngine& engine,
                                                std::shared_ptr<PDFViewerShortcutStore> shortcuts,
-                                               std::shared_ptr<PDFReadingPositions> readingPositions)
+                                               HostServices host)
     : m_configuration(std::move(configuration)), m_defaults(preferences.defaults()),
-      m_readingPositions(std::move(readingPositions)),
+      m_readingPositions(std::move(host.readingPositions)),
       m_model(std::make_unique<PDFViewerModel>(
           preferences.defaults(), m_configuration.storageNamespace().recentDocumentsKey(),
           m_configuration.storageNamespace().readingPositionsKey(),
-          PDFViewerModel::Services{&engine, {}, {}, {}, {}, {}, m_readingPositions})),
+          PDFViewerModel::Services{&engine, {}, {}, std::move(host.recentFiles), {}, {}, m_readingPositions})),
       m_shortcuts(std::move(shortcuts)) {
     m_model->rememberHairlinesUnder(m_configuration.storageNamespace().hairlinesKey());
 }

@@ -16,6 +16,7 @@ class PdfEngine;
 class PDFReadingPositions;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
+class RecentFilesRegistry;
 class PlatformWindow;
 class QWidget;
 class FolvixPDFMainWindowLifecycle;
@@ -44,14 +45,22 @@ public:
     // preferences. notifications carries the restore notification to the store
     // and must outlive the store. engine is the host's engine owner (documents,
     // background work); it must be shut down only after the facade is gone.
-    // The reading positions: `readingPositions` when given (the host's, over
-    // the same preferences), else sharingShortcutsWith's, else a new book;
-    // every facade of one application should share one.
+    // What a host shares between all its facades; each member may be empty.
+    struct HostServices {
+        // The reading positions (over the same preferences): empty, then
+        // sharingShortcutsWith's, else a new book. Every facade of one
+        // application should share one.
+        std::shared_ptr<PDFReadingPositions> readingPositions;
+        // The desktop's recent-files list: empty, then the freedesktop list
+        // written on the engine's chores thread. A host that must have the
+        // notes written at quit gives one with a writer it finishes itself.
+        std::shared_ptr<RecentFilesRegistry> recentFiles;
+    };
     static Creation create(const FolvixPDFFeatureConfiguration& configuration,
                            const FolvixPDFPreferences& preferences, NotificationCenter& notifications,
                            const PdfEngine& engine,
                            const FolvixPDFFeatureFacade* sharingShortcutsWith = nullptr,
-                           std::shared_ptr<PDFReadingPositions> readingPositions = nullptr);
+                           HostServices host = {});
     ~FolvixPDFFeatureFacade() override;
 
     const FolvixPDFFeatureConfiguration& configuration() const { return m_configuration; }
@@ -104,8 +113,7 @@ public:
 private:
     FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration configuration,
                            const FolvixPDFPreferences& preferences, const PdfEngine& engine,
-                           std::shared_ptr<PDFViewerShortcutStore> shortcuts,
-                           std::shared_ptr<PDFReadingPositions> readingPositions);
+                           std::shared_ptr<PDFViewerShortcutStore> shortcuts, HostServices host);
     void mainWindowWillClose(QWidget* window);
     std::unique_ptr<PlatformWindow> makeWindow(QWidget* content, const QString& title, QSize contentSize);
 
