@@ -27,8 +27,8 @@
 // Thread: data(), setData(), remove() and sync() on one thread (the main
 // thread); the writer thread is internal. Ownership: shared by everything that
 // uses the suite. The destructor writes everything still queued before it
-// returns. Failures are silent: an unreadable file reads as "no values"; a
-// failed write leaves the previous file in place.
+// returns. Failures are silent: a file that cannot be read reads as "no
+// values"; a failed write leaves the previous file in place.
 //
 // A file with a format error (a section header without "]", a line QSettings
 // cannot place) reads as every value that could be read around the fault.
