@@ -116,6 +116,48 @@ private slots:
                  std::optional(stored));
     }
 
+    // A preference file with a section header without "]": the recent list and
+    // the reading positions around the fault are still read, so opening a
+    // document adds to them instead of replacing them with one entry; the
+    // file's bytes are kept beside it before it is rewritten.
+    void brokenPreferenceFileLosesNothing() {
+        ViewerHarness h;
+        const QString path = h.file(QStringLiteral("plan.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(path, 4));
+        h.suite->setData(ViewerHarness::recentKey(),
+                         R"([{"path":"/d/kept.pdf","displayName":"kept","openedAt":10}])");
+        h.suite->setData(ViewerHarness::readingKey(), R"({"pageIndexByPath":{"/d/kept.pdf":7}})");
+        h.suite->sync();
+        QFile file(h.suite->filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray broken = file.readAll();
+        file.close();
+        QVERIFY(broken.contains("[General]\n"));
+        broken.replace("[General]\n", "[General\n");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(broken);
+        file.close();
+
+        auto suite = std::make_shared<PreferenceSuite>(h.suite->suiteName(), h.suite->filePath());
+        h.suite = suite;
+        auto model = h.makeModel();
+        QCOMPARE(model->recentDocuments().size(), 1);
+        QVERIFY(ViewerHarness::openAndWait(*model, path));
+        model->goToPage(3);
+        QTRY_COMPARE(model->pageIndex(), 2);
+        suite->sync();
+
+        PreferenceSuite reread(suite->suiteName(), suite->filePath());
+        const auto list = RecentPDFDocument::decodeList(reread.data(ViewerHarness::recentKey()).value_or(""));
+        QVERIFY(list);
+        QCOMPARE(list->size(), 2);
+        QCOMPARE(list->at(1).path, QStringLiteral("/d/kept.pdf"));
+        QCOMPARE(storedPositions(reread), std::optional(PageMap{{"/d/kept.pdf", 7}, {path, 2}}));
+        QFile kept(PreferenceSuite::unreadableBackupPath(suite->filePath()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+    }
+
     // Picking an entry whose file is gone while another file took its inode
     // number: nothing opens, the entry goes, the user is told.
     void entryOfAFileGoneIsRemovedEvenWhenItsInodeIsReused() {
