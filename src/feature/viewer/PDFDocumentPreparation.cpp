@@ -49,12 +49,17 @@ PDFOpenOutcome preparePDFDocument(const PdfEngine& engine, const QUrl& location,
 
     // A large document's page table is read after it is shown (by the view
     // that shows it), so its first page is not held up by all the others.
-    PdfLoadResult loaded = PdfDocument::load(engine, std::move(file), path, PdfPageTable::Deferred);
+    // The page limit is told by the load itself, before a page is set up
+    // (a 41 KB file may claim 8,000,000 pages).
+    PdfLoadResult loaded =
+        PdfDocument::load(engine, std::move(file), path, PdfPageTable::Deferred, kPDFMaximumPageCount);
     if (!loaded.ok()) {
         if (cancelled.load())
             return failure(openCancelled());
         if (loaded.error == PdfLoadError::Locked)
             return failure(PDFViewerTexts::locked());
+        if (loaded.error == PdfLoadError::TooManyPages)
+            return failure(tooManyPages());
         return failure(unreadable());
     }
     if (loaded.document->isLocked())

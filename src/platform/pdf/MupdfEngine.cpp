@@ -1,6 +1,8 @@
 #include "platform/pdf/MupdfEngine.h"
 
+#include "platform/pdf/MupdfLayers.h"
 #include "platform/pdf/MupdfLinkBudget.h"
+#include "platform/pdf/MupdfWalks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -165,6 +167,13 @@ int openDocument(fz_context* ctx, int fd, OpenedDocument* out) {
     fz_var(pdoc);
     fz_var(file);
     fz_var(status);
+    // The object count first, from the file itself: the engine sizes its
+    // cross-reference table by what a cross-reference stream declares.
+    struct stat info;
+    const long long fileBytes = fstat(fd, &info) == 0 ? (long long)info.st_size : 0;
+    const long long objectLimit = maximumObjectsFor(fileBytes);
+    if (declaredObjectCount(fd, fileBytes) > objectLimit)
+        return OpenUnreadable;
     fz_try(ctx) {
         file = openDescriptorStream(ctx, fd);
         pdoc = pdf_open_document_with_stream(ctx, file); // keeps its own reference
@@ -176,9 +185,13 @@ int openDocument(fz_context* ctx, int fd, OpenedDocument* out) {
             int count = pdf_count_pages(ctx, pdoc);
             // /Count is the file's own claim. Every page is an object of its
             // own, so more pages than objects is a lie; trusting it would size
-            // the page tables (and the adapter's page list) by the lie.
-            if (count > pdf_xref_len(ctx, pdoc))
+            // the page tables (and the adapter's page list) by the lie. The
+            // objects themselves are bounded by the file's size (a repaired
+            // file numbers what it found, earlier sections may declare more).
+            if (count > pdf_xref_len(ctx, pdoc) || pdf_xref_len(ctx, pdoc) > objectLimit)
                 count = -1;
+            else
+                primeLayers(ctx, pdoc); // before anything reads the layers
             out->pageCount = count;
             out->repaired = pdf_was_repaired(ctx, pdoc);
             status = (count < 0 || (count == 0 && out->repaired)) ? OpenUnreadable : OpenOk;
@@ -280,49 +293,6 @@ int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info
     return ok;
 }
 
-namespace {
-// The pages a loaded page tree holds, counted the way MuPDF's loader walks it
-// (every object is in the document's cache by then). Throws like it; its
-// stack is the engine's memory, freed on the way out (a throw unwinds by
-// longjmp, past any destructor).
-int countPageLeaves(fz_context* ctx, pdf_document* pdoc) {
-    int capacity = 64;
-    int size = 0;
-    int leaves = 0;
-    pdf_obj** nodes = static_cast<pdf_obj**>(fz_malloc_array(ctx, capacity, pdf_obj*));
-    fz_var(capacity);
-    fz_var(size);
-    fz_var(leaves);
-    fz_var(nodes);
-    fz_try(ctx) {
-        nodes[size++] = pdf_dict_getp(ctx, pdf_trailer(ctx, pdoc), "Root/Pages");
-        while (size > 0) {
-            pdf_obj* node = nodes[--size];
-            pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
-            if (pdf_name_eq(ctx, type, PDF_NAME(Pages))) {
-                pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-                const int n = pdf_array_len(ctx, kids);
-                if (n > capacity - size) {
-                    capacity = size + n + 64;
-                    nodes = static_cast<pdf_obj**>(fz_realloc_array(ctx, nodes, capacity, pdf_obj*));
-                }
-                for (int i = n - 1; i >= 0; --i)
-                    nodes[size++] = pdf_array_get(ctx, kids, i);
-            } else if (pdf_name_eq(ctx, type, PDF_NAME(Page))) {
-                ++leaves;
-            }
-        }
-    }
-    fz_always(ctx) {
-        fz_free(ctx, nodes);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-    return leaves;
-}
-} // namespace
-
 int loadPageTree(fz_context* ctx, fz_document* doc) {
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
     if (!pdoc)
@@ -332,12 +302,16 @@ int loadPageTree(fz_context* ctx, fz_document* doc) {
     int ok = 1;
     fz_var(ok);
     fz_try(ctx) {
+        // The engine's loader walks every path: a tree whose nodes list one
+        // node again on every level takes 2^levels steps (minutes for 30
+        // levels of a 3 KB file, with the document's lock held). And its map
+        // has /Count entries: a tree with fewer pages leaves the rest unset
+        // (MuPDF 1.21 does not check), so a page looked up there would be
+        // whatever object number the memory held. Such trees are broken and
+        // never handed to it.
+        if (!pageTreeIsSound(ctx, pdoc, pdf_count_pages(ctx, pdoc)))
+            fz_throw(ctx, FZ_ERROR_GENERIC, "broken page tree");
         pdf_load_page_tree(ctx, pdoc);
-        // The map has /Count entries; a tree with fewer pages leaves the rest
-        // unset (MuPDF 1.21 does not check), and a page looked up there would
-        // be whatever object number the memory held: such a tree is broken.
-        if (countPageLeaves(ctx, pdoc) != pdoc->map_page_count)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "page tree holds fewer pages than its count");
     }
     fz_catch(ctx) {
         ok = 0;

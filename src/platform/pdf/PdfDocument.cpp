@@ -34,11 +34,13 @@ void releaseDocument(const std::shared_ptr<WorkerThreads>& chores, PdfDocument* 
 }
 } // namespace
 
-PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path, PdfPageTable table) {
-    return load(engine, PdfFile::open(path), path, table);
+PdfLoadResult PdfDocument::load(const PdfEngine& engine, const QString& path, PdfPageTable table,
+                                int maximumPages) {
+    return load(engine, PdfFile::open(path), path, table, maximumPages);
 }
 
-PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QString& path, PdfPageTable table) {
+PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QString& path, PdfPageTable table,
+                                int maximumPages) {
     PdfLoadResult result;
     const std::shared_ptr<PdfEngineCore> core = engine.core();
     fz_context* ctx = core ? core->context() : nullptr;
@@ -50,9 +52,20 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
     // tree's /Count either way.
     OpenedDocument opened{};
     int status = openDocument(ctx, file.descriptor(), &opened);
+    if (status == OpenOk && opened.pageCount > maximumPages) {
+        // Before the page tree is loaded and before any page exists.
+        closeDocument(ctx, opened.doc);
+        result.error = PdfLoadError::TooManyPages;
+        return result;
+    }
     const bool deferred =
         status == OpenOk && table == PdfPageTable::Deferred && opened.pageCount >= kDeferredPageTableMinimum;
-    if (status == OpenOk && !deferred && opened.pageCount > 0 && !loadPageTree(ctx, opened.doc)) {
+    // A broken tree is not loaded: the pages of a small one are then found
+    // one by one, and a page that cannot be found makes the file unreadable
+    // below. A large one read whole is unreadable at once (each page found
+    // by walking the tree would make the read quadratic).
+    if (status == OpenOk && !deferred && opened.pageCount > 0 && !loadPageTree(ctx, opened.doc) &&
+        opened.pageCount >= kDeferredPageTableMinimum) {
         closeDocument(ctx, opened.doc);
         status = OpenUnreadable;
     }

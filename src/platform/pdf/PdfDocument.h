@@ -74,12 +74,20 @@ public:
     // A file the engine had to repair into zero pages is Unreadable.
     // Page boxes and rotations are read here without loading the pages, for
     // every page or, with a deferred table, the first (see PdfPageTable).
+    // A document of more than `maximumPages` pages is TooManyPages, told
+    // from the page tree's own count before anything is set up per page.
+    // A file whose cross-reference numbers more objects than its size can
+    // hold is Unreadable before the engine builds its table. A page tree
+    // the engine's loader cannot walk in bounded time (a node reached twice,
+    // more nodes than the file holds) is never loaded: its pages are found
+    // one by one, each by a single path down the tree.
     static PdfLoadResult load(const PdfEngine& engine, const QString& path,
-                              PdfPageTable table = PdfPageTable::Complete);
+                              PdfPageTable table = PdfPageTable::Complete, int maximumPages = kNoPageLimit);
     // The same over a file already open; `path` is only remembered
     // (filePath()). An invalid `file` is Unreadable.
     static PdfLoadResult load(const PdfEngine& engine, PdfFile file, const QString& path,
-                              PdfPageTable table = PdfPageTable::Complete);
+                              PdfPageTable table = PdfPageTable::Complete, int maximumPages = kNoPageLimit);
+    static constexpr int kNoPageLimit = 2147483647;
 
     // --- the page table; see PdfDocumentPageTable.cpp ------------------------------
     // Whether every page's boxes and rotation are the file's own. False after

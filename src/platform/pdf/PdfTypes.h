@@ -19,6 +19,7 @@ enum class PdfLoadError {
     None,
     Unreadable, // missing, not a PDF, corrupt, truncated, empty, or repaired into zero pages
     Locked,     // needs a password and the empty password does not open it
+    TooManyPages, // more pages than the caller's maximum (told before any page is set up)
 };
 
 // A range of UTF-16 code units in a page's text (QString indices).
