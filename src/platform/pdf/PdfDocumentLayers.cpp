@@ -17,6 +17,7 @@ bool readList(fz_context* ctx, fz_document* doc, PdfLayerList* list, std::vector
     PdfLayerList out;
     out.hasOptionalContent = raw.hasLayers != 0;
     out.truncated = raw.total > raw.count;
+    out.orderIgnored = raw.orderIgnored != 0;
     out.entries.reserve(raw.count);
     indices->clear();
     for (int i = 0; i < raw.count; ++i) {

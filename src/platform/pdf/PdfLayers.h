@@ -37,6 +37,10 @@ struct PdfLayerList {
     bool hasOptionalContent = false;
     // The file has more entries than kMaximumEntries; only the first are listed.
     bool truncated = false;
+    // The file's order of its layers was over the walk's budget (more items
+    // than its objects can honestly hold) and is ignored: the layers are
+    // listed flat, one checkbox each.
+    bool orderIgnored = false;
 
     // Which entries are shown, by index: the part of the list that changes the pixels.
     QList<bool> selection() const {
