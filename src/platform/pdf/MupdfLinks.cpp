@@ -18,6 +18,29 @@ void freeRawLinks(RawLink* links, int count) {
     free(links);
 }
 
+// The engine's link-destination resolution looks up the target page's
+// object to clamp the destination's point to the page, and MuPDF 1.21's
+// lookup from the page map hands out a reference of its own (see
+// lookupPageObject) that the resolution keeps: every link with a point kept
+// its target page's dictionary, and all it points to, past the document's
+// close. The references one resolution keeps on the target's object are
+// counted by resolving `uri` once more, and all of them are given back (none
+// in an engine version that keeps nothing). Throws on engine errors.
+static void giveBackTargetReferences(fz_context* ctx, fz_document* doc, const char* uri, int targetPage) {
+    pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (!pdoc || !pdoc->fwd_page_map)
+        return; // found by walking the tree: lent
+    pdf_obj* target = lookupPageObject(ctx, pdoc, targetPage);
+    if (!target)
+        return;
+    const int before = pdf_obj_refs(ctx, target);
+    (void)fz_resolve_link_dest(ctx, doc, uri);
+    const int kept = pdf_obj_refs(ctx, target) - before;
+    // The document's object cache keeps its own reference (before >= 1).
+    for (int i = 0; i < 2 * kept; ++i)
+        pdf_drop_obj(ctx, target);
+}
+
 // Resolves an internal address ("#page=…", "#nameddest=…") into a page of
 // this document and a point in its page space. Throws on engine errors.
 static void resolveInternal(fz_context* ctx, fz_document* doc, const char* uri, RawLink* link) {
@@ -29,6 +52,7 @@ static void resolveInternal(fz_context* ctx, fz_document* doc, const char* uri, 
     const int pages = fz_count_pages(ctx, doc);
     if (dest.loc.page < 0 || dest.loc.page >= pages)
         return;
+    giveBackTargetReferences(ctx, doc, uri, dest.loc.page);
     link->targetPage = dest.loc.page;
     const int hasX = isfinite(dest.x);
     const int hasY = isfinite(dest.y);
