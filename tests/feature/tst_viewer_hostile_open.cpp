@@ -105,6 +105,7 @@ void TestViewerHostileOpen::hostileFileIsRefusedOrShownSafely_data() {
     cases += CorruptPdfs::brokenImages();
     cases += CorruptPdfs::objectStreamLoops();
     cases += CorruptPdfs::pageTreeLoops();
+    cases += CorruptPdfs::unboundedWalks();
     for (const CorruptPdfs::Case& c : cases)
         QTest::newRow(qPrintable(c.name)) << c.bytes;
 }

@@ -755,7 +755,7 @@ QList<Case> all(const QByteArray& valid) {
     QList<Case> out;
     for (const QList<Case>& family : {truncations(valid), bitFlips(valid), noiseAfterHeader(), brokenXref(),
                                       recursiveObjects(), hugeObjects(), absurdPageBoxes(), brokenFonts(),
-                                      brokenImages(), objectStreamLoops(), pageTreeLoops()})
+                                      brokenImages(), objectStreamLoops(), pageTreeLoops(), unboundedWalks()})
         out += family;
     return out;
 }

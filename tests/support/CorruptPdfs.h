@@ -29,6 +29,19 @@ QList<Case> brokenImages();
 QList<Case> objectStreamLoops();
 QList<Case> pageTreeLoops();
 
+// Walks over the object graph that cost time or memory out of all proportion
+// to the file (CorruptPdfWalks.cpp): page trees and layer orders that list one
+// node again level after level (a DAG: 2^levels paths), radio groups of
+// thousands of layers, a cross-reference numbering millions of objects with
+// a page tree claiming millions of pages, a page of internal links.
+QList<Case> sharedPageTrees();
+QList<Case> sharedLayerOrders();
+QList<Case> largeRadioGroups();
+QList<Case> claimedObjectCounts();
+QList<Case> internalLinks();
+// The five families above.
+QList<Case> unboundedWalks();
+
 // Every family above.
 QList<Case> all(const QByteArray& valid);
 
