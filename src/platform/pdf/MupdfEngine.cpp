@@ -293,14 +293,18 @@ int readPageInfo(fz_context* ctx, fz_document* doc, int index, RawPageInfo* info
     return ok;
 }
 
-int loadPageTree(fz_context* ctx, fz_document* doc) {
+int loadPageTree(fz_context* ctx, fz_document* doc, int* overBudget) {
     pdf_document* pdoc = pdf_document_from_fz_document(ctx, doc);
+    if (overBudget)
+        *overBudget = 0;
     if (!pdoc)
         return 0;
     if (pdoc->fwd_page_map)
         return 1;
     int ok = 1;
+    int state = PageTreeSound;
     fz_var(ok);
+    fz_var(state);
     fz_try(ctx) {
         // The engine's loader walks every path: a tree whose nodes list one
         // node again on every level takes 2^levels steps (minutes for 30
@@ -309,7 +313,8 @@ int loadPageTree(fz_context* ctx, fz_document* doc) {
         // (MuPDF 1.21 does not check), so a page looked up there would be
         // whatever object number the memory held. Such trees are broken and
         // never handed to it.
-        if (!pageTreeIsSound(ctx, pdoc, pdf_count_pages(ctx, pdoc)))
+        state = pageTreeState(ctx, pdoc, pdf_count_pages(ctx, pdoc));
+        if (state != PageTreeSound)
             fz_throw(ctx, FZ_ERROR_GENERIC, "broken page tree");
         pdf_load_page_tree(ctx, pdoc);
     }
@@ -318,6 +323,8 @@ int loadPageTree(fz_context* ctx, fz_document* doc) {
     }
     if (!ok && pdoc->fwd_page_map)
         pdf_drop_page_tree(ctx, pdoc); // no half-built maps for later lookups
+    if (overBudget)
+        *overBudget = state == PageTreeOverBudget;
     return ok;
 }
 

@@ -34,10 +34,14 @@ struct OpenedDocument {
 // caller owns `out->doc` (closeDocument).
 int openDocument(fz_context* ctx, int fd, OpenedDocument* out);
 // Loads the page tree, which parses every page object (~10 µs a page), so
-// that pages are found at once. Returns 0 on failure (a broken tree, or one
-// holding fewer pages than its /Count: pages are then found by walking the
-// tree). Once loaded it stays until closeDocument.
-int loadPageTree(fz_context* ctx, fz_document* doc);
+// that pages are found at once. The tree is walked first within a budget
+// (pageTreeState, MupdfWalks.h) and a broken one is never handed to the
+// engine's loader. Returns 0 on failure (a broken tree, or one holding fewer
+// pages than its /Count: pages are then found by walking the tree);
+// `*overBudget` (when given) then tells a tree broken only by a node reached
+// twice or by its size from a malformed one. Once loaded it stays until
+// closeDocument.
+int loadPageTree(fz_context* ctx, fz_document* doc, int* overBudget = NULL);
 // For a large document whose root page node lists exactly its /Count kids
 // (a flat tree, as many producers write one): takes kid i as page i, without
 // parsing the kids, so a page deep in the document is found at once instead

@@ -139,7 +139,7 @@ int objectSetAdd(ObjectSet* set, int num) {
     return present;
 }
 
-int pageTreeIsSound(fz_context* ctx, pdf_document* pdoc, int count) {
+int pageTreeState(fz_context* ctx, pdf_document* pdoc, int count) {
     const int objects = pdf_xref_len(ctx, pdoc);
     // Every node is an object of its own, or a dictionary written inside
     // its parent's kids, which then takes up a page's worth of the file.
@@ -151,7 +151,7 @@ int pageTreeIsSound(fz_context* ctx, pdf_document* pdoc, int count) {
     int size = 0;
     long long visited = 0;
     int leaves = 0;
-    int sound = 1;
+    int sound = PageTreeSound;
     pdf_obj** nodes = NULL;
     fz_var(seen.bits);
     fz_var(capacity);
@@ -164,14 +164,14 @@ int pageTreeIsSound(fz_context* ctx, pdf_document* pdoc, int count) {
         objectSetInit(ctx, &seen, objects);
         nodes = static_cast<pdf_obj**>(fz_malloc_array(ctx, capacity, pdf_obj*));
         nodes[size++] = pdf_dict_getp(ctx, pdf_trailer(ctx, pdoc), "Root/Pages");
-        while (size > 0 && sound) {
+        while (size > 0 && sound == PageTreeSound) {
             pdf_obj* node = nodes[--size];
             if (++visited > budget) {
-                sound = 0; // more nodes than the file holds pages and objects
+                sound = PageTreeOverBudget; // more nodes than the file holds pages and objects
                 break;
             }
             if (pdf_is_indirect(ctx, node) && objectSetAdd(&seen, pdf_to_num(ctx, node))) {
-                sound = 0; // reached twice: a loop, or a node shared by two parents
+                sound = PageTreeOverBudget; // reached twice: a loop, or a node shared by two parents
                 break;
             }
             pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
@@ -179,7 +179,7 @@ int pageTreeIsSound(fz_context* ctx, pdf_document* pdoc, int count) {
                 pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
                 const int n = pdf_array_len(ctx, kids);
                 if ((long long)size + n > budget) {
-                    sound = 0;
+                    sound = PageTreeOverBudget;
                     break;
                 }
                 if (n > capacity - size) {
@@ -190,13 +190,13 @@ int pageTreeIsSound(fz_context* ctx, pdf_document* pdoc, int count) {
                     nodes[size++] = pdf_array_get(ctx, kids, i);
             } else if (pdf_name_eq(ctx, type, PDF_NAME(Page))) {
                 if (++leaves > count)
-                    sound = 0;
+                    sound = PageTreeMalformed; // the engine's loader stops there too
             } else {
-                sound = 0; // the engine's loader gives up on such a node too
+                sound = PageTreeMalformed; // the engine's loader gives up on such a node too
             }
         }
-        if (sound && leaves != count)
-            sound = 0; // fewer pages than counted: the rest of the map would be unset
+        if (sound == PageTreeSound && leaves != count)
+            sound = PageTreeMalformed; // fewer pages than counted: the rest of the map would be unset
     }
     fz_always(ctx) {
         fz_free(ctx, nodes);

@@ -44,13 +44,21 @@ void objectSetFree(fz_context* ctx, ObjectSet* set);
 // [1, objects) are never in it (they name no object of the file).
 int objectSetAdd(ObjectSet* set, int num);
 
-// Whether the page tree under the catalog's /Pages is one the engine's
-// loader (pdf_load_page_tree) can walk in time proportional to the file: a
-// tree (no node reached twice, neither a Pages node nor a page), every node
-// a /Pages or /Page dictionary, exactly `count` pages, and no more nodes than
-// the file's objects plus twice `count`. Returns 1 when sound, 0 when broken
-// (then pages are found one by one, each by a single path down the tree's
-// counts). Throws on engine errors (call inside fz_try).
-int pageTreeIsSound(fz_context* ctx, pdf_document* pdoc, int count);
+// What the page tree under the catalog's /Pages is to the engine's loader
+// (pdf_load_page_tree), which walks every path:
+// - PageTreeSound: a tree (no node reached twice) of /Pages and /Page
+//   dictionaries holding exactly `count` pages, with no more nodes than the
+//   file's objects plus twice `count`; the loader walks it in time
+//   proportional to the file;
+// - PageTreeOverBudget: a node is reached twice (a node listed by two
+//   parents, or a loop) or there are more nodes than that: the loader could
+//   run for minutes (a node listed twice on each of 30 levels is 2^30 paths);
+// - PageTreeMalformed: a node that is neither, or more or fewer pages than
+//   `count` (the loader would fail, or leave part of its map unset).
+// Either broken state means the tree is never loaded; its pages are then
+// found one by one, each by a single path down the tree's counts. Throws on
+// engine errors (call inside fz_try).
+enum PageTreeState { PageTreeMalformed = 0, PageTreeSound = 1, PageTreeOverBudget = 2 };
+int pageTreeState(fz_context* ctx, pdf_document* pdoc, int count);
 
 } // namespace mupdf_glue

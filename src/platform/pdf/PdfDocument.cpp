@@ -60,12 +60,15 @@ PdfLoadResult PdfDocument::load(const PdfEngine& engine, PdfFile file, const QSt
     }
     const bool deferred =
         status == OpenOk && table == PdfPageTable::Deferred && opened.pageCount >= kDeferredPageTableMinimum;
-    // A broken tree is not loaded: the pages of a small one are then found
-    // one by one, and a page that cannot be found makes the file unreadable
-    // below. A large one read whole is unreadable at once (each page found
-    // by walking the tree would make the read quadratic).
-    if (status == OpenOk && !deferred && opened.pageCount > 0 && !loadPageTree(ctx, opened.doc) &&
-        opened.pageCount >= kDeferredPageTableMinimum) {
+    // A broken tree is never loaded. A small one that is broken only by
+    // sharing its nodes (or by its size) keeps its pages, found one by one
+    // (a page that cannot be found makes the file unreadable below); a
+    // malformed one (a node of another kind, pages not matching its /Count)
+    // and a large one read whole are unreadable at once (each page found by
+    // walking the tree would make the read quadratic).
+    int overBudget = 0;
+    if (status == OpenOk && !deferred && opened.pageCount > 0 && !loadPageTree(ctx, opened.doc, &overBudget) &&
+        (!overBudget || opened.pageCount >= kDeferredPageTableMinimum)) {
         closeDocument(ctx, opened.doc);
         status = OpenUnreadable;
     }
