@@ -257,6 +257,7 @@ void TestPdfBoundedWalks::linkTargetsAreGivenBack() {
     for (int i = 0; i < 100; ++i)
         openReadAndClose();
     const qint64 grown = bytesInUse() - before;
+    qInfo("100 opens reading 50 links to 50 pages kept %.1f KiB", grown / 1024.0);
     // 100 closes kept 50 page dictionaries each: several MiB.
     QVERIFY2(grown < 512 * 1024, qPrintable(QStringLiteral("100 closes kept %1 KiB").arg(grown / 1024.0)));
 }
