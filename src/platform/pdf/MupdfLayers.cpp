@@ -250,7 +250,23 @@ int primeLayers(fz_context* ctx, pdf_document* pdoc) {
     fz_var(numbers);
     fz_var(ok);
     fz_try(ctx) {
+        // Everything the engine's reading resolves is resolved first: the
+        // first object of a damaged file that fails to load has the file
+        // repaired, which reads the catalog again from the file, and edits
+        // made before would be lost (the lists then matched one failing load
+        // at a time: minutes). A file is repaired at most once.
         pdf_obj* props = ocProperties(ctx, pdoc);
+        (void)pdf_array_len(ctx, pdf_dict_get(ctx, props, PDF_NAME(OCGs)));
+        (void)pdf_array_len(ctx, pdf_dict_get(ctx, props, PDF_NAME(Configs)));
+        for (pdf_obj* c : {pdf_array_get(ctx, pdf_dict_get(ctx, props, PDF_NAME(Configs)), 0),
+                           pdf_dict_get(ctx, props, PDF_NAME(D))}) {
+            (void)pdf_dict_get(ctx, c, PDF_NAME(BaseState));
+            (void)pdf_dict_get(ctx, c, PDF_NAME(Intent));
+            (void)pdf_array_len(ctx, pdf_dict_get(ctx, c, PDF_NAME(Order)));
+            (void)pdf_array_len(ctx, pdf_dict_get(ctx, c, PDF_NAME(ON)));
+            (void)pdf_array_len(ctx, pdf_dict_get(ctx, c, PDF_NAME(OFF)));
+        }
+        props = ocProperties(ctx, pdoc); // again: a repair replaced the objects
         if (pdf_is_dict(ctx, props)) {
             // The configuration the engine starts from: the first of
             // /Configs, else the default one.
