@@ -18,6 +18,12 @@ pdf_obj* ocProperties(fz_context* ctx, pdf_document* pdoc) {
     return pdf_dict_getp(ctx, pdf_trailer(ctx, pdoc), "Root/OCProperties");
 }
 
+// Objects of the order or of the layer array that fail to load, per read:
+// the engine parses an object's whole stream again at every failed load
+// (never remembering the failure), so a damaged stream of many layers made
+// each read of the list cost seconds. Past this many the rest is not listed.
+const int kMaximumFailedLoads = 64;
+
 // Items of a layer order, radio groups or locked list looked at per object
 // of the file (with room for small files): every array of them is walked at
 // most once, so an honest file stays far below it.
@@ -141,6 +147,7 @@ struct Walk {
     NumberList radio;
     ObjectSet seen;      // arrays of the order already walked
     long long remaining; // items of the order still to look at
+    int failedLoads;     // objects that failed to load (kMaximumFailedLoads)
     int overBudget;
 };
 
@@ -175,6 +182,15 @@ int kindOf(fz_context* ctx, const Walk* w, pdf_obj* obj) {
 
 void walkOrder(fz_context* ctx, Walk* w, pdf_obj* order, int depth);
 
+// `item` loaded (resolved); NULL when it fails to load, which is counted and
+// past kMaximumFailedLoads puts the walk over budget. Throws on engine errors.
+pdf_obj* loadOrCount(fz_context* ctx, Walk* w, pdf_obj* item) {
+    pdf_obj* value = pdf_resolve_indirect(ctx, item);
+    if (!value && pdf_is_indirect(ctx, item) && ++w->failedLoads > kMaximumFailedLoads)
+        w->overBudget = 1;
+    return value;
+}
+
 // A nested array: its leading text names the group at `depth`, the rest sits
 // one level deeper. An array met again (a loop, or a group listed under two
 // parents) is listed only where it was met first, so the walk looks at each
@@ -195,19 +211,23 @@ void walkOrder(fz_context* ctx, Walk* w, pdf_obj* order, int depth) {
             return;
         }
         pdf_obj* item = pdf_array_get(ctx, order, i);
-        if (pdf_is_array(ctx, item)) {
+        // Loaded once here; everything below looks at the loaded object.
+        pdf_obj* value = loadOrCount(ctx, w, item);
+        if (w->overBudget)
+            return;
+        if (pdf_is_array(ctx, value)) {
             walkGroup(ctx, w, item, depth + 1);
             if (w->overBudget)
                 return;
-        } else if (pdf_is_string(ctx, item)) {
+        } else if (pdf_is_string(ctx, value)) {
             // A group's label stands at the level of the group's parent.
-            add(ctx, w, pdf_to_text_string(ctx, item), depth > 0 && i == 0 ? depth - 1 : depth, RawLayerLabel, -1,
+            add(ctx, w, pdf_to_text_string(ctx, value), depth > 0 && i == 0 ? depth - 1 : depth, RawLayerLabel, -1,
                 NULL);
-        } else if (pdf_is_dict(ctx, item)) {
+        } else if (pdf_is_dict(ctx, value)) {
             const int layer = layerIndex(ctx, w, item);
             if (layer < 0)
                 continue; // not one of the document's layers
-            add(ctx, w, pdf_dict_get_text_string(ctx, item, PDF_NAME(Name)), depth, kindOf(ctx, w, item), layer,
+            add(ctx, w, pdf_dict_get_text_string(ctx, value, PDF_NAME(Name)), depth, kindOf(ctx, w, item), layer,
                 item);
         }
     }
@@ -363,17 +383,25 @@ int readLayers(fz_context* ctx, fz_document* doc, int maxEntries, RawLayerList* 
             if (pdf_is_array(ctx, order))
                 walkGroup(ctx, &w, order, 0);
             if (w.overBudget) {
-                // An order longer than the file can honestly hold: ignored.
+                // An order longer than the file can honestly hold, or one whose
+                // objects keep failing to load: ignored.
                 clearEntries(out);
                 out->orderIgnored = 1;
             }
             if (out->total == 0) {
-                // No usable order: every layer once, flat, as /OCGs gives them.
+                // No usable order: every layer once, flat, as /OCGs gives them
+                // (and no further than the failed loads allow).
                 out->flat = 1;
-                for (int i = 0; i < layers; ++i) {
+                w.failedLoads = 0;
+                w.overBudget = 0;
+                for (int i = 0; i < layers && !w.overBudget; ++i) {
                     pdf_obj* obj = pdf_array_get(ctx, ocgs, i);
-                    add(ctx, &w, pdf_layer_name(ctx, pdoc, i), 0, kindOf(ctx, &w, obj), i, obj);
+                    pdf_obj* value = loadOrCount(ctx, &w, obj);
+                    add(ctx, &w, pdf_dict_get_text_string(ctx, value, PDF_NAME(Name)), 0, kindOf(ctx, &w, obj), i,
+                        obj);
                 }
+                if (w.overBudget)
+                    out->orderIgnored = 1;
             }
         }
     }

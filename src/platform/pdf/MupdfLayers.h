@@ -30,7 +30,7 @@ struct RawLayerList {
     int count;
     int total;     // entries the file has (may exceed count)
     int flat;         // 1: one checkbox per layer (the file gives no usable order)
-    int orderIgnored; // 1: the order held more items than the file can honestly hold
+    int orderIgnored; // 1: the order was over budget (items, or objects failing to load)
     int hasLayers;    // the file has optional content
 };
 
@@ -46,8 +46,10 @@ int primeLayers(fz_context* ctx, pdf_document* pdoc);
 
 // Reads the layer list, at most `maxEntries` entries. The order is walked with
 // a visited set (an array listed twice is listed where it is met first) and
-// a budget of items proportional to the file's objects; an order over budget
-// is ignored and the layers are listed flat. Radio groups and locked layers
+// a budget of items proportional to the file's objects and of objects that
+// fail to load (each failed load parses its whole object stream again); an
+// order over budget is ignored and the layers are listed flat, as far as the
+// same budget of failed loads allows. Radio groups and locked layers
 // are sorted object numbers, read once per call. Returns 0 on an engine
 // error (then *out is empty).
 int readLayers(fz_context* ctx, fz_document* doc, int maxEntries, RawLayerList* out);

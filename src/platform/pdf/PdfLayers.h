@@ -38,8 +38,9 @@ struct PdfLayerList {
     // The file has more entries than kMaximumEntries; only the first are listed.
     bool truncated = false;
     // The file's order of its layers was over the walk's budget (more items
-    // than its objects can honestly hold) and is ignored: the layers are
-    // listed flat, one checkbox each.
+    // than its objects can honestly hold, or too many of them failing to
+    // load) and is ignored: the layers are listed flat, one checkbox each, as
+    // far as they load.
     bool orderIgnored = false;
 
     // Which entries are shown, by index: the part of the list that changes the pixels.
