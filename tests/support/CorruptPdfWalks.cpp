@@ -9,6 +9,9 @@
 #include "RawPdfWriter.h"
 
 #include <functional>
+#include <map>
+#include <set>
+#include <vector>
 
 namespace CorruptPdfs {
 
@@ -114,6 +117,99 @@ int sharedOrder(RawPdfWriter& pdf, int levels, int width, int layer) {
     return first;
 }
 
+// A file whose objects numbered in `packed` sit in compressed object streams
+// of 100 objects each, the others written plainly, with a compressed
+// cross-reference stream. The object streams before the one numbered
+// `damaged` (0-based; 0 for none) have 32 bytes in the middle of their
+// compressed data overwritten, so their objects fail to load.
+QByteArray packedFile(const std::map<int, QByteArray>& objects, const std::set<int>& packed, int catalog,
+                      int damaged) {
+    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::map<int, qint64> offsets;
+    int next = 1;
+    for (const auto& [n, body] : objects) {
+        next = std::max(next, n + 1);
+        if (packed.count(n))
+            continue;
+        offsets[n] = out.size();
+        out += num(n) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    std::map<int, std::pair<int, int>> where; // object -> (stream, index)
+    const std::vector<int> members(packed.begin(), packed.end());
+    for (size_t start = 0, stream = 0; start < members.size(); start += 100, ++stream) {
+        QByteArray header, bodies;
+        const size_t end = std::min(members.size(), start + 100);
+        for (size_t i = start; i < end; ++i) {
+            header += num(members[i]) + " " + num(bodies.size()) + " ";
+            bodies += objects.at(members[i]) + " ";
+            where[members[i]] = {next, int(i - start)};
+        }
+        QByteArray data = deflate(header + bodies);
+        if (int(stream) < damaged)
+            data.replace(data.size() / 2, 32, QByteArray(32, '\x5a'));
+        offsets[next] = out.size();
+        out += num(next) + " 0 obj\n<< /Type /ObjStm /N " + num(qint64(end - start)) + " /First " +
+               num(header.size()) + " /Filter /FlateDecode /Length " + num(data.size()) + " >>\nstream\n" + data +
+               "\nendstream\nendobj\n";
+        ++next;
+    }
+    const int xref = next;
+    offsets[xref] = out.size();
+    QByteArray rows;
+    const auto put = [&rows](int type, quint32 f2, quint16 f3) {
+        rows += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += char((f2 >> shift) & 0xff);
+        rows += char(f3 >> 8);
+        rows += char(f3 & 0xff);
+    };
+    for (int n = 0; n <= xref; ++n) {
+        if (auto w = where.find(n); w != where.end())
+            put(2, quint32(w->second.first), quint16(w->second.second));
+        else if (auto o = offsets.find(n); o != offsets.end())
+            put(1, quint32(o->second), 0);
+        else
+            put(0, 0, 0xffff);
+    }
+    const QByteArray data = deflate(rows);
+    out += num(xref) + " 0 obj\n<< /Type /XRef /Size " + num(xref + 1) + " /W [1 4 2] /Root " + ref(catalog) +
+           " /Filter /FlateDecode /Length " + num(data.size()) + " >>\nstream\n" + data +
+           "\nendstream\nendobj\nstartxref\n" + num(offsets[xref]) + "\n%%EOF\n";
+    return out;
+}
+
+// `layers` layers in one radio group, all listed in the order and all off,
+// packed in object streams (the shape of a drawing program's export); the
+// first `damaged` streams (of the layers) damaged.
+QByteArray packedRadioGroup(int layers, int damaged) {
+    std::map<int, QByteArray> objects;
+    std::set<int> packed;
+    const int catalog = 1;
+    const int root = 2;
+    const int page = 3;
+    const int content = 4;
+    QByteArray members;
+    for (int i = 0; i < layers; ++i) {
+        objects[10 + i] = "<< /Type /OCG /Name (L" + num(i) + ") >>";
+        packed.insert(10 + i);
+        members += ref(10 + i) + " ";
+    }
+    const int lists = 10 + layers;
+    for (int i = 0; i < 3; ++i) {
+        objects[lists + i] = "[" + members + "]";
+        packed.insert(lists + i);
+    }
+    const QByteArray drawing = "/OC /L0 BDC 0 0 1 RG 20 20 160 160 re S EMC\n";
+    objects[content] = "<< /Length " + num(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream";
+    objects[page] = "<< /Type /Page /Parent " + ref(root) + " /MediaBox [0 0 200 200] /Contents " + ref(content) +
+                    " /Resources << /Properties << /L0 " + ref(10) + " >> >> >>";
+    objects[root] = "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>";
+    objects[catalog] = "<< /Type /Catalog /Pages " + ref(root) + " /OCProperties << /OCGs " + ref(lists) +
+                       " /D << /Order " + ref(lists) + " /RBGroups [" + ref(lists + 1) + "] /OFF " +
+                       ref(lists + 2) + " >> >> >>";
+    return packedFile(objects, packed, catalog, damaged);
+}
+
 } // namespace
 
 QList<Case> sharedPageTrees() {
@@ -177,6 +273,9 @@ QList<Case> largeRadioGroups() {
                         members += ref(n) + " ";
                     return "/Order [" + members + "] /RBGroups [[" + members + "]] /OFF [" + members + "]";
                 })});
+    // Damaged object streams: their layers fail to load, and every engine
+    // step that resolves one of them parses its stream again.
+    out.append({"radio group of 5,000 layers in damaged object streams", packedRadioGroup(5000, 45)});
     out.append({"one radio group listed 2,000 times", layered(500, [](RawPdfWriter& pdf, const QList<int>& l) {
                     QByteArray members;
                     for (int n : l)
