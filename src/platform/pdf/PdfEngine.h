@@ -17,6 +17,18 @@ struct PdfEngineCore;
 // thread that frees engine memory and writes the desktop's recent-files list
 // off the main thread. No other thread touches the engine.
 //
+// No lock is held across work that is not bounded. The serial gate, the
+// document-state thread and a document's own lock (which the render threads
+// share) each run one job at a time, so a job that ran as long as a file
+// asked would stall every window. Every walk over a file's graph (page tree,
+// layer order, radio groups, link destinations) therefore has a visited set
+// of object numbers and a node budget proportional to what the file can
+// hold (its /Count, its objects); a file over budget is broken and falls back
+// (pages found one by one, layers listed flat) instead of running on. The
+// engine's own unbounded walks are never called on such a file (see
+// MupdfWalks.h, MupdfLayers.h), and counts the file claims (objects, pages)
+// are checked before anything is allocated for them.
+//
 // The application creates one before its first window and shuts it down
 // after its last (tests, the benchmark and fuzz targets create their own);
 // documents are loaded through it (PdfDocument::load) and carry it from then
