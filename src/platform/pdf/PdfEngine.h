@@ -14,8 +14,10 @@ struct PdfEngineCore;
 // threads every drawing view shares, the document-state thread (layer
 // changes and link reads of shown documents, in the order given), the print
 // thread (print runs, one at a time, at a lower CPU priority), and the chores
-// thread that frees engine memory and writes the desktop's recent-files list
-// off the main thread. No other thread touches the engine.
+// thread that frees engine memory off the main thread (and writes the
+// desktop's recent-files list for a model given no writer of its own; the
+// application writes it on a thread of its own, so a stuck engine thread at
+// quit cannot hold it back). No other thread touches the engine.
 //
 // No lock is held across work that is not bounded. The serial gate, the
 // document-state thread and a document's own lock (which the render threads
