@@ -1,5 +1,7 @@
 #include "platform/PreferenceSuite.h"
 
+#include "platform/PreferenceSuiteChanges.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -190,6 +192,10 @@ struct PreferenceSuite::Shared {
             lock.unlock();
             Values written;
             FileSignature signature;
+            // A version of the file that someone else wrote and nobody was
+            // told about yet is merged into ours by the sync below; it is
+            // remembered so that PreferenceSuiteChanges still announces it.
+            const FileSignature found = signatureOf(filePath);
             {
                 // The bytes as they are before QSettings reads them: when they
                 // do not parse, they are kept before the sync below replaces
@@ -216,6 +222,9 @@ struct PreferenceSuite::Shared {
                 signature = signatureOf(filePath);
             }
             lock.lock();
+            if (found.exists && !(found == announcedSignature))
+                foreignChangeMerged = true;
+            announcedSignature = signature;
             values = std::move(written);
             valuesSignature = signature;
             inFlight.clear();
@@ -231,6 +240,10 @@ struct PreferenceSuite::Shared {
     Changes inFlight; // being written now
     Values values;    // what the file held when last read or written
     FileSignature valuesSignature{false, 0, 0, 0, 0, 0, false};
+    // The version of the file last announced to PreferenceSuiteChanges (or
+    // written by us), and whether a foreign version was merged unannounced.
+    FileSignature announcedSignature{false, 0, 0, 0, 0, 0, false};
+    bool foreignChangeMerged = false;
     quint64 batches = 0;
     quint64 fileReads = 0;
     bool stopping = false;
@@ -258,6 +271,29 @@ bool PreferenceSuite::finishWrites(std::chrono::steady_clock::time_point deadlin
     if (!written)
         m_writerAbandoned = true;
     return written;
+}
+
+PreferenceSuiteChanges& PreferenceSuite::changes() const {
+    if (!m_changes) {
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->announcedSignature = signatureOf(m_filePath);
+        }
+        m_changes = std::make_unique<PreferenceSuiteChanges>(m_filePath, [this] { return takeForeignChange(); });
+    }
+    return *m_changes;
+}
+
+std::optional<bool> PreferenceSuite::takeForeignChange() const {
+    Shared& shared = *m_shared;
+    std::lock_guard lock(shared.mutex);
+    if (!shared.pending.empty() || !shared.inFlight.empty())
+        return std::nullopt; // the writer announces its version when done
+    const FileSignature current = signatureOf(m_filePath);
+    const bool foreign = shared.foreignChangeMerged || !(current == shared.announcedSignature);
+    shared.foreignChangeMerged = false;
+    shared.announcedSignature = current;
+    return foreign;
 }
 
 std::shared_ptr<PreferenceSuite> PreferenceSuite::open(const QString& suiteName) {
@@ -333,6 +369,8 @@ void PreferenceSuite::setData(const QString& key, const QByteArray& value) {
         shared.startWriterIfNeeded();
     }
     shared.changed.notify_all();
+    if (m_changes)
+        m_changes->noteWritten(key);
 }
 
 void PreferenceSuite::remove(const QString& key) {
@@ -343,6 +381,8 @@ void PreferenceSuite::remove(const QString& key) {
         shared.startWriterIfNeeded();
     }
     shared.changed.notify_all();
+    if (m_changes)
+        m_changes->noteWritten(key);
 }
 
 quint64 PreferenceSuite::fileReadCount() const {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class PreferenceSuiteChanges;
+
 // A user-preferences store opened by suite name: one INI file per suite at
 // $XDG_CONFIG_HOME/<suite>.conf (QSettings, IniFormat). Values are opaque bytes
 // (the feature stores UTF-8 JSON).
@@ -68,6 +70,11 @@ public:
     // not wait for it: the process ends without what it had not written.
     bool finishWrites(std::chrono::steady_clock::time_point deadline);
 
+    // Announces writes through this suite and changes of its file by others
+    // (PreferenceSuiteChanges.h). Made on first use, on the main thread (it
+    // needs the thread's event loop); lives as long as the suite.
+    PreferenceSuiteChanges& changes() const;
+
     // How many times the store has read the file (not counting the writer's
     // own writes): a diagnostic for tests and the benchmark.
     quint64 fileReadCount() const;
@@ -85,9 +92,14 @@ private:
     struct Shared;
     // Reads the file into the in-memory copy when its signature changed.
     void refreshIfChangedOnDisk() const;
+    // For PreferenceSuiteChanges: none while a write of ours is under way;
+    // else whether the file holds a version someone else wrote that was not
+    // announced yet (it counts as announced from now on).
+    std::optional<bool> takeForeignChange() const;
 
     QString m_suiteName;
     QString m_filePath;
     std::unique_ptr<Shared> m_shared;
     bool m_writerAbandoned = false; // finishWrites() gave up: never join it
+    mutable std::unique_ptr<PreferenceSuiteChanges> m_changes;
 };

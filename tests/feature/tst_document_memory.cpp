@@ -8,12 +8,14 @@
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/memory/RecentPDFDocument.h"
 #include "feature/viewer/PDFReadingPositions.h"
+#include "feature/ui/PDFRecentMenu.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/PreferenceSuite.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QThread>
 #include <QtTest>
 #include <atomic>
@@ -41,6 +43,28 @@ std::optional<PageMap> storedPositions(PreferenceSuite& suite) {
         return std::nullopt;
     const auto ledger = ReadingPositionLedger::decode(*bytes);
     return ledger ? std::optional(ledger->pageIndexByPath) : std::nullopt;
+}
+
+QStringList pathsOf(const QList<RecentPDFDocument>& list) {
+    QStringList paths;
+    for (const RecentPDFDocument& entry : list)
+        paths.append(entry.path);
+    return paths;
+}
+
+QStringList storedRecentPaths(PreferenceSuite& suite) {
+    const auto bytes = suite.data(ViewerHarness::recentKey());
+    const auto list = bytes ? RecentPDFDocument::decodeList(*bytes) : std::nullopt;
+    return list ? pathsOf(*list) : QStringList();
+}
+
+// The paths a recent-documents menu lists when it is opened.
+QStringList menuPaths(PDFRecentMenu& button) {
+    emit button.menu()->aboutToShow();
+    QStringList paths;
+    for (const QAction* item : button.menu()->actions())
+        paths.append(item->data().toString());
+    return paths;
 }
 
 } // namespace
@@ -294,6 +318,64 @@ private slots:
         ReadingPositionLedger ledger{stored};
         PDFReadingPositions::prune(ledger, bound, [&](const QString& path) { return existing.contains(path); });
         QCOMPARE(ledger.pageIndexByPath, kept);
+    }
+
+    // Two windows of one application: each window's recent list (and menu)
+    // follows what the other stores, and an open in either keeps the other's
+    // entries.
+    void otherWindowsFollowTheStoredRecentList() {
+        ViewerHarness h;
+        QStringList paths;
+        for (const char* name : {"first.pdf", "second.pdf", "third.pdf"}) {
+            paths.append(h.file(QLatin1String(name)));
+            QVERIFY(PdfFixtures::writeTextPages(paths.last(), 2));
+        }
+        auto earlier = h.makeModel();
+        auto later = h.makeModel();
+        PDFRecentMenu earlierMenu(earlier.get());
+        PDFRecentMenu laterMenu(later.get());
+
+        QVERIFY(ViewerHarness::openAndWait(*earlier, paths[0]));
+        QVERIFY(ViewerHarness::openAndWait(*later, paths[1]));
+        QCOMPARE(storedRecentPaths(*h.suite), (QStringList{paths[1], paths[0]}));
+        QTRY_COMPARE(pathsOf(earlier->recentDocuments()), (QStringList{paths[1], paths[0]}));
+        QCOMPARE(menuPaths(earlierMenu), (QStringList{paths[1], paths[0]}));
+
+        QVERIFY(ViewerHarness::openAndWait(*earlier, paths[2]));
+        QCOMPARE(storedRecentPaths(*h.suite), (QStringList{paths[2], paths[1], paths[0]}));
+        QTRY_COMPARE(pathsOf(later->recentDocuments()), (QStringList{paths[2], paths[1], paths[0]}));
+        QCOMPARE(menuPaths(laterMenu), (QStringList{paths[2], paths[1], paths[0]}));
+    }
+
+    // Another instance writing the same preferences file: the window's list
+    // follows the file, and its next open keeps the other instance's entry.
+    void anotherInstancesRecentListIsFollowed() {
+        ViewerHarness h;
+        const QString mine = h.file(QStringLiteral("mine.pdf"));
+        const QString next = h.file(QStringLiteral("next.pdf"));
+        QVERIFY(PdfFixtures::writeTextPages(mine, 2));
+        QVERIFY(PdfFixtures::writeTextPages(next, 2));
+        auto model = h.makeModel();
+        QVERIFY(ViewerHarness::openAndWait(*model, mine));
+        h.suite->sync();
+        QSignalSpy followed(model.get(), &PDFViewerModel::recentDocumentsChanged);
+        const QString theirs = QStringLiteral("/elsewhere/theirs.pdf");
+        {
+            PreferenceSuite other(h.suite->suiteName(), h.suite->filePath());
+            auto list = RecentPDFDocument::decodeList(*other.data(ViewerHarness::recentKey()));
+            QVERIFY(list);
+            RecentPDFDocument entry;
+            entry.path = theirs;
+            entry.displayName = QStringLiteral("theirs");
+            entry.openedAt = QDateTime::currentDateTimeUtc();
+            list->prepend(entry);
+            other.setData(ViewerHarness::recentKey(), *RecentPDFDocument::encodeList(*list));
+        } // written before the other instance goes
+        QTRY_COMPARE(pathsOf(model->recentDocuments()), (QStringList{theirs, mine}));
+        QCOMPARE(followed.count(), 1);
+
+        QVERIFY(ViewerHarness::openAndWait(*model, next));
+        QCOMPARE(storedRecentPaths(*h.suite), (QStringList{next, theirs, mine}));
     }
 
     // The ledger is kept in memory: page changes do not read the file again,

@@ -1,9 +1,11 @@
 #include "TestEnvironment.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/PreferenceSuiteChanges.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
@@ -50,6 +52,37 @@ private slots:
         QTRY_COMPARE(b->data(QStringLiteral("k")), std::optional<QByteArray>("1"));
         b->setData(QStringLiteral("k"), "2");
         QTRY_COMPARE(a->data(QStringLiteral("k")), std::optional<QByteArray>("2"));
+    }
+
+    // Writes through the suite are announced by key, in a later turn; a
+    // version of the file another instance wrote is announced as a file
+    // change, the suite's own versions are not.
+    void announcesWritesAndForeignVersions() {
+        TestEnvironment env;
+        auto mine = env.openSuite(QStringLiteral("watched"));
+        auto theirs = env.openSuite(QStringLiteral("watched"));
+        mine->setData(QStringLiteral("first"), "1"); // the folder exists from here on
+        mine->sync();
+        QSignalSpy written(&mine->changes(), &PreferenceSuiteChanges::valueWritten);
+        QSignalSpy foreign(&mine->changes(), &PreferenceSuiteChanges::fileChanged);
+
+        mine->setData(QStringLiteral("k"), "a");
+        mine->setData(QStringLiteral("k"), "b");
+        QCOMPARE(written.count(), 0); // never from inside the write
+        QTRY_COMPARE(written.count(), 1);
+        QCOMPARE(written.at(0).at(0).toString(), QStringLiteral("k"));
+        mine->sync();
+
+        for (int round = 1; round <= 3; ++round) {
+            theirs->setData(QStringLiteral("other"), QByteArray::number(round));
+            theirs->sync();
+            QTRY_COMPARE(foreign.count(), round);
+            QCOMPARE(mine->data(QStringLiteral("other")), std::optional(QByteArray::number(round)));
+            // Our own version in between is not announced as foreign.
+            mine->setData(QStringLiteral("k"), QByteArray::number(round));
+            mine->sync();
+        }
+        QTRY_COMPARE(written.count(), 4);
     }
 
     // Written behind: visible in the same store at once, in the file moments

@@ -7,6 +7,7 @@
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/PreferenceSuite.h"
+#include "platform/PreferenceSuiteChanges.h"
 #include "platform/RecentFilesRegistry.h"
 #include "platform/SystemAlert.h"
 #include "platform/pdf/PdfCookie.h"
@@ -41,6 +42,7 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
     connect(m_documentWatcher.get(), &PDFDocumentWatcher::changeSettled, this, [this] { startReload(false); });
     connect(m_documentWatcher.get(), &PDFDocumentWatcher::fileVanished, this, &PDFViewerModel::fileVanished);
     loadPersistence();
+    followStoredRecentDocuments();
     observePageChanges();
 }
 
@@ -219,6 +221,31 @@ void PDFViewerModel::loadPersistence() {
     if (list->size() > kMaximumRecentDocuments)
         list->resize(kMaximumRecentDocuments);
     setRecentDocuments(*list);
+}
+
+void PDFViewerModel::followStoredRecentDocuments() {
+    if (!m_defaults)
+        return;
+    const PreferenceSuiteChanges& changes = m_defaults->changes();
+    connect(&changes, &PreferenceSuiteChanges::valueWritten, this, [this](const QString& key) {
+        if (key == m_recentDocumentsKey)
+            storedRecentDocumentsMayHaveChanged();
+    });
+    connect(&changes, &PreferenceSuiteChanges::fileChanged, this,
+            &PDFViewerModel::storedRecentDocumentsMayHaveChanged);
+}
+
+void PDFViewerModel::storedRecentDocumentsMayHaveChanged() {
+    const std::optional<QByteArray> data = m_defaults ? m_defaults->data(m_recentDocumentsKey) : std::nullopt;
+    if (!data)
+        return;
+    std::optional<QList<RecentPDFDocument>> list = RecentPDFDocument::decodeList(*data);
+    if (!list)
+        return;
+    if (list->size() > kMaximumRecentDocuments)
+        list->resize(kMaximumRecentDocuments);
+    if (*list != m_recentDocuments)
+        loadPersistence();
 }
 
 void PDFViewerModel::saveRecentDocuments() {

@@ -270,6 +270,11 @@ private:
 
     // Persistence and tracking.
     void loadPersistence();
+    // Keeps `recentDocuments` equal to the stored list whenever another
+    // window (through the shared store) or another process (through the file)
+    // changes it, so a menu never shows a list that the store no longer holds.
+    void followStoredRecentDocuments();
+    void storedRecentDocumentsMayHaveChanged();
     void saveRecentDocuments();
     void removeRecentDocument(const QUrl& location);
     // The shared reading positions (Services::readingPositions).
