@@ -305,19 +305,27 @@ void TstDrawingsView::clickFollowsLinksAndBackReturns() {
              qPrintable(QString::number(target.top())));
     QVERIFY(model->canGoBack());
 
-    model->goBack();
-    QCOMPARE(model->statusText(), PDFDrawingTexts::wentBack());
+    // 视图 › 返回 says where it went back to.
+    QMenuBar bar;
+    ViewMenu::addDrawingItems(ViewMenu::findOrAdd(&bar), model.get());
+    auto* back = bar.findChild<QAction*>(QStringLiteral("pdf-menu-back"));
+    QVERIFY(back);
+    back->trigger();
+    QCOMPARE(model->statusText(), PDFDrawingTexts::wentBack(1));
+    QCOMPARE(model->statusText(), QStringLiteral("已返回第 1 页"));
     QCOMPARE(view.currentPage()->index(), 0);
     QVERIFY((view.clipView()->bounds().topLeft() - before).manhattanLength() < 2);
     QVERIFY(!model->canGoBack());
 
-    // A named destination, then the mouse's back button.
+    // A named destination, then the mouse's back button: the same report.
     click(port, onNamedLink);
     QTRY_COMPARE(view.currentPage()->index(), 1);
+    QCOMPARE(model->statusText(), PDFDrawingTexts::wentToPage(2));
     sendMouse(port, QEvent::MouseButtonPress, QPointF(10, 10), Qt::BackButton, Qt::BackButton);
     sendMouse(port, QEvent::MouseButtonRelease, QPointF(10, 10), Qt::BackButton, Qt::NoButton);
     QCOMPARE(view.currentPage()->index(), 0);
     QVERIFY((view.clipView()->bounds().topLeft() - before).manhattanLength() < 2);
+    QCOMPARE(model->statusText(), PDFDrawingTexts::wentBack(1));
 }
 
 void TstDrawingsView::dragOverALinkPans() {
@@ -356,10 +364,10 @@ void TstDrawingsView::linksThatLeaveTheViewer() {
     QVERIFY(ViewerHarness::openAndWait(*model, path));
     BlueprintPDFView& view = *model->pdfView();
     QList<QUrl> opened;
-    bool accept = true;
+    DesktopLinks::OpenResult answer = DesktopLinks::OpenResult::Opened;
     view.setExternalLinkOpener([&](const QUrl& url) {
         opened.append(url);
-        return accept;
+        return answer;
     });
     QWidget* port = view.viewport();
     const auto centre = [&](int i) {
@@ -383,10 +391,17 @@ void TstDrawingsView::linksThatLeaveTheViewer() {
     QCOMPARE(model->statusText(), PDFDrawingTexts::openedAddress(QStringLiteral("https://example.com/drawing")));
     QCOMPARE(m_harness.alert->beeps, beeps);
 
-    accept = false;
+    answer = DesktopLinks::OpenResult::NotOpened;
     clickAndOpen(centre(2));
     QCOMPARE(model->statusText(), PDFDrawingTexts::addressNotOpened(QStringLiteral("https://example.com/drawing")));
     QCOMPARE(m_harness.alert->beeps, beeps + 1);
+
+    // No browser at all: a failure, said as such, never "opened".
+    answer = DesktopLinks::OpenResult::NoBrowser;
+    clickAndOpen(centre(2));
+    QCOMPARE(model->statusText(), QStringLiteral("无法打开链接：没有可用的浏览器。"));
+    QCOMPARE(model->errorText(), PDFDrawingTexts::noBrowser());
+    QCOMPARE(m_harness.alert->beeps, beeps + 2);
 
     // A launch action is never run, nor handed to the desktop. The pointer
     // still tells links apart after clicks.

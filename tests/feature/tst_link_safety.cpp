@@ -190,7 +190,7 @@ void TstLinkSafety::addressesAskFirst() {
     QList<QUrl> handedOver;
     view.setExternalLinkOpener([&](const QUrl& url) {
         handedOver.append(url);
-        return true;
+        return DesktopLinks::OpenResult::Opened;
     });
     QWidget* port = view.viewport();
     const QPointF at = view.convertRectFromPage(kSmallLink, view.document()->page(0)).center();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DesktopLinks.h"
 #include "platform/view/PdfView.h"
 
 #include <QPointF>
@@ -113,13 +114,15 @@ public:
         MovedToPage,      // a page of this document is shown
         OpenedAddress,    // a web address was handed to the desktop's browser
         AddressNotOpened, // the desktop could not open the web address
+        NoBrowser,        // a web address, and the desktop has no browser for it
         Blocked,          // a launch, file or other link: never followed
         Broken,           // an internal destination that leads nowhere
         Asked,            // a web address waits for the user's answer (see ExternalLinkConfirmer)
     };
-    // Hands a web address (http, https, mailto) to the desktop; true when it
-    // took it. The default is QDesktopServices::openUrl; tests put their own.
-    using ExternalLinkOpener = std::function<bool(const QUrl&)>;
+    // Hands a web address (http, https, mailto) to the desktop and says how it
+    // went. The default is DesktopLinks::open (which finds out first whether
+    // the desktop has a handler at all); tests put their own.
+    using ExternalLinkOpener = std::function<DesktopLinks::OpenResult(const QUrl&)>;
     void setExternalLinkOpener(ExternalLinkOpener opener) { m_openExternalLink = std::move(opener); }
     // Asks whether `url` may be handed to the desktop; `shownAddress` is how
     // to write it (PDFLinkAddress::visible of the address). Calls `answer`
@@ -152,6 +155,9 @@ signals:
     void linkHovered(const std::optional<PdfLink>& link);
     void linkFollowed(const PdfLink& link, BlueprintPDFView::LinkOutcome outcome);
     void canGoBackChanged();
+    // goBack() (from the menu, a key or the mouse's back button) showed the
+    // position remembered on page `pageIndex` (zero-based) again.
+    void wentBack(int pageIndex);
 
 protected:
     bool event(QEvent* event) override;

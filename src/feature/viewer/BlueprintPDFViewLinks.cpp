@@ -8,7 +8,6 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -22,11 +21,25 @@ bool sameLink(const std::optional<PdfLink>& a, const std::optional<PdfLink>& b) 
     return a->rect == b->rect && a->kind == b->kind && a->targetPage == b->targetPage && a->uri == b->uri;
 }
 
+// What handing an address to the desktop came to.
+BlueprintPDFView::LinkOutcome outcomeOfOpening(DesktopLinks::OpenResult result) {
+    switch (result) {
+    case DesktopLinks::OpenResult::Opened:
+        return BlueprintPDFView::LinkOutcome::OpenedAddress;
+    case DesktopLinks::OpenResult::NoBrowser:
+        return BlueprintPDFView::LinkOutcome::NoBrowser;
+    case DesktopLinks::OpenResult::NoHandler:
+    case DesktopLinks::OpenResult::NotOpened:
+        break;
+    }
+    return BlueprintPDFView::LinkOutcome::AddressNotOpened;
+}
+
 } // namespace
 
 void BlueprintPDFView::setupLinks() {
     viewport()->setMouseTracking(true);
-    m_openExternalLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_openExternalLink = [](const QUrl& url) { return DesktopLinks::open(url); };
     m_confirmExternalLink = [this](const QUrl&, const QString& shownAddress, std::function<void(bool)> answer) {
         // A child of the view: it goes with the view, and its answer with it.
         auto* dialog = new PDFLinkConfirmation(shownAddress, this);
@@ -141,8 +154,9 @@ BlueprintPDFView::LinkOutcome BlueprintPDFView::followLink(const PdfLink& link) 
         m_confirmExternalLink(*url, PDFLinkAddress::visible(url->toString()), [self, link, url = *url](bool open) {
             if (!self || !open)
                 return;
-            const bool opened = self->m_openExternalLink && self->m_openExternalLink(url);
-            emit self->linkFollowed(link, opened ? LinkOutcome::OpenedAddress : LinkOutcome::AddressNotOpened);
+            const LinkOutcome outcome = self->m_openExternalLink ? outcomeOfOpening(self->m_openExternalLink(url))
+                                                                 : LinkOutcome::AddressNotOpened;
+            emit self->linkFollowed(link, outcome);
         });
         return LinkOutcome::Asked;
     }
@@ -164,6 +178,7 @@ bool BlueprintPDFView::goBack() {
     m_backStack.pop_back();
     showPosition(to.page, to.topLeftInPage);
     emit canGoBackChanged();
+    emit wentBack(to.page);
     return true;
 }
 

@@ -76,8 +76,12 @@ inline QString linkBlocked() {
 inline QString linkBroken() {
     return QStringLiteral("这个链接的目标不存在。");
 }
-inline QString wentBack() {
-    return QStringLiteral("已返回跳转前的位置");
+inline QString noBrowser() {
+    return QStringLiteral("无法打开链接：没有可用的浏览器。");
+}
+// After 视图 › 返回 (or the mouse's back button): the page shown again.
+inline QString wentBack(int number) {
+    return QStringLiteral("已返回第 %1 页").arg(number);
 }
 
 } // namespace PDFDrawingTexts

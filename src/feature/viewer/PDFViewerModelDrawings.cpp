@@ -88,8 +88,10 @@ void PDFViewerModel::resetLayersToDefaults() {
 // --- links -----------------------------------------------------------------------
 
 void PDFViewerModel::goBack() {
-    if (m_pdfView && m_pdfView->goBack())
-        setStatusText(PDFDrawingTexts::wentBack());
+    // The status follows the view's wentBack(), so the mouse's back button
+    // reports the same as the menu.
+    if (m_pdfView)
+        m_pdfView->goBack();
 }
 
 void PDFViewerModel::setLinkTargetText(const QString& text) {
@@ -116,6 +118,10 @@ void PDFViewerModel::linkFollowed(const PdfLink& link, int outcome) {
         setStatusText(text);
         break;
     }
+    case Outcome::NoBrowser:
+        setErrorText(PDFDrawingTexts::noBrowser());
+        setStatusText(PDFDrawingTexts::noBrowser());
+        break;
     case Outcome::Blocked:
         setErrorText(PDFDrawingTexts::linkBlocked());
         setStatusText(PDFDrawingTexts::linkBlocked());
@@ -151,6 +157,10 @@ void PDFViewerModel::observeDrawingView() {
                                       [this](const PdfLink& link, BlueprintPDFView::LinkOutcome outcome) {
                                           linkFollowed(link, int(outcome));
                                       });
+    m_drawingViewObservers << connect(view, &BlueprintPDFView::wentBack, this, [this](int pageIndex) {
+        setErrorText(QString());
+        setStatusText(PDFDrawingTexts::wentBack(pageIndex + 1));
+    });
     m_drawingViewObservers << connect(view, &BlueprintPDFView::linkHovered, this,
                                       [this](const std::optional<PdfLink>& link) {
                                           if (!link) {
