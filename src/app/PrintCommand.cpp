@@ -13,7 +13,7 @@
 #include <algorithm>
 
 const QString PrintCommand::noPrinterMessage =
-    QStringLiteral("未找到打印机。可以在打印对话框中选择打印到 PDF 文件，或先在系统设置中添加打印机。");
+    QStringLiteral("未找到打印机，也无法打印到文件。请先在系统设置中添加打印机。");
 
 namespace {
 
@@ -68,15 +68,21 @@ PrintCommand::PrintCommand(PDFViewerModel& model, QWidget* window, Services serv
         m_services.presentError = [](QWidget* parent, const QString& message) {
             showMessage(parent, QMessageBox::Warning, message);
         };
+    if (!m_services.canPrintToFile)
+        m_services.canPrintToFile = [] { return true; }; // the dialog always offers a PDF file
     if (!m_services.presentInformation)
         m_services.presentInformation = [](QWidget* parent, const QString& message) {
             showMessage(parent, QMessageBox::Information, message);
         };
-    connect(&m_job, &PdfPrintJob::progress, this, [this](int done, int total) {
-        if (m_progress) {
-            m_progress->setMaximum(total);
-            m_progress->setValue(done);
-        }
+    connect(&m_job, &PdfPrintJob::progress, this, [this](int done, int) {
+        if (m_progress)
+            m_progress->setValue(done * m_stepsPerSheet);
+    });
+    // Within a sheet the bar moves band by band: a single A0 sheet takes
+    // seconds, and a bar that stands still looks hung.
+    connect(&m_job, &PdfPrintJob::bandProgress, this, [this](int sheet, int bandsDone, int bandCount) {
+        if (m_progress && bandCount > 0)
+            m_progress->setValue(sheet * m_stepsPerSheet + bandsDone * m_stepsPerSheet / bandCount);
     });
     connect(&m_job, &PdfPrintJob::finished, this, &PrintCommand::finish);
     // The view (and with it the document) is replaced on open and close.
@@ -136,8 +142,12 @@ void PrintCommand::print() {
     const int currentIndex = m_model->pageIndex();
     const QString title = m_model->documentTitle();
 
-    if (m_services.printerNames().isEmpty())
+    // Told only when there is nothing at all to print to; without a printer
+    // the dialog still offers printing to a PDF file.
+    if (m_services.printerNames().isEmpty() && !m_services.canPrintToFile()) {
         m_services.presentInformation(m_window, noPrinterMessage);
+        return;
+    }
 
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(title);
@@ -180,8 +190,10 @@ void PrintCommand::print() {
 
 void PrintCommand::showProgress(const QString& title, int total) {
     delete m_progress.data();
+    // Steps per sheet, fewer for very long runs so the total stays well inside an int.
+    m_stepsPerSheet = std::clamp(kProgressSteps / std::max(1, total), 1, kStepsPerSheet);
     m_progress = new QProgressDialog(QStringLiteral("正在打印“%1”…").arg(title), QStringLiteral("取消"), 0,
-                                     total, m_window);
+                                     total * m_stepsPerSheet, m_window);
     m_progress->setObjectName(QStringLiteral("pdf-print-progress"));
     m_progress->setWindowTitle(QStringLiteral("打印"));
     // The window stays usable while the pages are drawn.

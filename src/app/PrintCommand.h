@@ -25,9 +25,13 @@ class QWidget;
 // with the sheet is turned to use it. A user who picks landscape gets
 // landscape sheets with every page placed as it is.
 //
-// Failures (no printer installed, a printer that is unavailable or fails
-// mid-job, a page that cannot be drawn) are told in a message; the document
-// is only read, never changed.
+// Failures (a printer that is unavailable or fails mid-job, a page that
+// cannot be drawn) are told in a message; the document is only read, never
+// changed. Without any printer the dialog still opens (it offers a PDF file);
+// only when there is neither a printer nor file output is that told instead.
+//
+// Progress: the progress dialog counts kStepsPerSheet steps a sheet and moves
+// band by band within a sheet (PdfPrintJob::bandProgress).
 //
 // Thread: main thread. Ownership: a child of the window; it observes the
 // model weakly and owns its job and progress dialog.
@@ -48,6 +52,9 @@ public:
         std::function<bool(QPrinter& printer, int pageCount, Choices& choices, QWidget* parent)> runDialog;
         // Names of the installed printers.
         std::function<QStringList()> printerNames;
+        // Whether the dialog can print to a file (Qt's own dialog always
+        // offers a PDF file; the default answers true).
+        std::function<bool()> canPrintToFile;
         std::function<void(QWidget* parent, const QString& message)> presentError;
         std::function<void(QWidget* parent, const QString& message)> presentInformation;
     };
@@ -77,6 +84,9 @@ public:
                                int pageCount, QPrinter::PageOrder order);
 
     static const QString noPrinterMessage;
+    // Steps of the progress dialog per sheet, and at most in all.
+    static constexpr int kStepsPerSheet = 100;
+    static constexpr int kProgressSteps = 1000000;
 
 signals:
     // After every run, with its outcome (after any message was shown).
@@ -93,4 +103,5 @@ private:
     PdfPrintJob m_job;
     QPointer<QAction> m_action;
     QPointer<QProgressDialog> m_progress;
+    int m_stepsPerSheet = kStepsPerSheet;
 };

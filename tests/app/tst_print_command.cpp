@@ -27,6 +27,7 @@ struct DialogAnswer {
     QString path;
     QPrinter::PrintRange range = QPrinter::AllPages;
     int from = 0, to = 0;
+    std::optional<QPageSize> paper; // the printer's default when empty
     int calls = 0;
 };
 
@@ -41,6 +42,8 @@ PrintCommand::Services services(DialogAnswer& answer, Recorder& recorder, QStrin
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(answer.path);
         printer.setResolution(150);
+        if (answer.paper)
+            printer.setPageSize(*answer.paper);
         printer.setPrintRange(answer.range);
         if (answer.range == QPrinter::PageRange)
             printer.setFromTo(answer.from, answer.to);
@@ -201,19 +204,87 @@ private slots:
         QVERIFY(command->canPrint());
     }
 
-    void missingPrinterIsToldAndPrintingToAFileStillWorks() {
+    // Without a printer the dialog opens at once (it offers a PDF file) and
+    // prints to it; only with neither a printer nor file output is the user
+    // told, instead of a dialog that could print nowhere.
+    void noticeOnlyWhenNothingCanPrint_data() {
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("a printer and files") << QStringList{"office"} << true << false;
+        QTest::newRow("no printer, files") << QStringList{} << true << false;
+        QTest::newRow("a printer, no files") << QStringList{"office"} << false << false;
+        QTest::newRow("neither") << QStringList{} << false << true;
+    }
+    void noticeOnlyWhenNothingCanPrint() {
+        QFETCH(QStringList, printers);
+        QFETCH(bool, toFile);
+        QFETCH(bool, told);
         auto model = harness->makeModel();
         auto window = ViewerHarness::showView(*model);
         QVERIFY(ViewerHarness::openAndWait(*model, threePages));
         DialogAnswer answer;
         answer.path = harness->file("to-file.pdf");
         Recorder recorder;
-        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder, {}));
+        PrintCommand::Services s = services(answer, recorder, printers);
+        s.canPrintToFile = [toFile] { return toFile; };
+        auto* command = new PrintCommand(*model, window.get(), s);
         command->print();
-        QCOMPARE(recorder.information, QStringList{PrintCommand::noPrinterMessage});
-        QCOMPARE(answer.calls, 1);
+        QCOMPARE(recorder.information, told ? QStringList{PrintCommand::noPrinterMessage} : QStringList());
+        QCOMPARE(answer.calls, told ? 0 : 1);
+        if (told) {
+            QVERIFY(!command->isPrinting());
+            return;
+        }
         QVERIFY(waitForRun(*command));
         QVERIFY(QFile::exists(answer.path));
+        QVERIFY(recorder.errors.isEmpty());
+    }
+
+    // The real default: the dialog always offers a PDF file, so no notice.
+    void noNoticeByDefaultWithoutPrinters() {
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, threePages));
+        DialogAnswer answer;
+        answer.accept = false;
+        Recorder recorder;
+        PrintCommand::Services s = services(answer, recorder, {});
+        auto* command = new PrintCommand(*model, window.get(), s);
+        command->print();
+        QCOMPARE(answer.calls, 1);
+        QVERIFY(recorder.information.isEmpty());
+    }
+
+    // One large sheet: the progress dialog moves while its bands are drawn,
+    // not only once the sheet is done.
+    void progressMovesBandByBand() {
+        const QString sheet = harness->file("a0.pdf");
+        QVERIFY(PdfFixtures::writeManyPages(sheet, 1, PdfFixtures::kA0Landscape));
+        auto model = harness->makeModel();
+        auto window = ViewerHarness::showView(*model);
+        QVERIFY(ViewerHarness::openAndWait(*model, sheet));
+        DialogAnswer answer;
+        answer.path = harness->file("a0-printed.pdf");
+        answer.paper = QPageSize(QPageSize::A0);
+        Recorder recorder;
+        auto* command = new PrintCommand(*model, window.get(), services(answer, recorder));
+        QList<int> shown; // values of the bar while the sheet is drawn
+        QObject::connect(&command->job(), &PdfPrintJob::bandProgress, command, [&] {
+            if (command->progressDialog())
+                shown.append(command->progressDialog()->value());
+        });
+        command->print();
+        QVERIFY(command->progressDialog());
+        const int maximum = command->progressDialog()->maximum();
+        QCOMPARE(maximum, PrintCommand::kStepsPerSheet);
+        QVERIFY(waitForRun(*command));
+        QVERIFY(recorder.errors.isEmpty());
+        // A0 at 150 dpi is some 35 megapixels: several bands of at most 8.
+        QVERIFY2(shown.size() >= 3, qPrintable(QString::number(shown.size())));
+        QVERIFY(std::any_of(shown.begin(), shown.end(), [&](int v) { return v > 0 && v < maximum; }));
+        QVERIFY(std::is_sorted(shown.begin(), shown.end()));
+        QCOMPARE(shown.last(), maximum);
     }
 
     void failingPrinterIsToldAndTheDocumentStays() {

@@ -151,7 +151,13 @@ bool PdfPrintJob::start(std::unique_ptr<QPrinter> printer, PdfPrintRequest reque
                         emit self->progress(done, total);
                 });
             };
-            const PdfPrintOutcome outcome = run(*state, report);
+            const auto reportBand = [self, state, group](int sheet, int bandsDone, int bandCount) {
+                group->deliver([self, state, sheet, bandsDone, bandCount] {
+                    if (self && self->m_state == state)
+                        emit self->bandProgress(sheet, bandsDone, bandCount);
+                });
+            };
+            const PdfPrintOutcome outcome = run(*state, report, reportBand);
             // Painted on this thread, released on it.
             state->printer.reset();
             group->deliver([self, state, outcome] {
@@ -173,7 +179,8 @@ void PdfPrintJob::complete(const std::shared_ptr<State>& state, const PdfPrintOu
     emit finished(outcome);
 }
 
-PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int)>& report) {
+PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int)>& report,
+                                 const std::function<void(int, int, int)>& reportBand) {
     QPrinter& printer = *state.printer;
     const PdfPrintRequest& request = state.request;
     const qsizetype perCopy = request.pages.size();
@@ -245,7 +252,9 @@ PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int
             SheetPainter drawer(painter, list, request.displayBox, rotation, placement);
             bool reduced = false;
             bool ok = true;
-            for (const QRect& band : PdfPrintLayout::bands(placement.visiblePart, request.bandPixels)) {
+            const QList<QRect> bands = PdfPrintLayout::bands(placement.visiblePart, request.bandPixels);
+            int bandsDone = 0;
+            for (const QRect& band : bands) {
                 bool drawn = false;
                 for (int reduction = 1; reduction <= kMaximumReduction && !drawn; reduction *= 2) {
                     drawn = drawer.draw(band, reduction, cookie, &outcome.largestBandPixels);
@@ -257,6 +266,7 @@ PdfPrintOutcome PdfPrintJob::run(State& state, const std::function<void(int, int
                     ok = false;
                     break;
                 }
+                reportBand(sheet, ++bandsDone, int(bands.size()));
             }
             if (state.cancelled.load()) {
                 outcome.status = PdfPrintOutcome::Status::Cancelled;

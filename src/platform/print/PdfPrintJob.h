@@ -98,13 +98,19 @@ public:
 signals:
     // After each sheet: sheets done and the total.
     void progress(int done, int total);
+    // After each band of a sheet: the sheet (zero-based, in print order, over
+    // all copies) and how many of its bands are drawn out of how many. A large
+    // sheet takes seconds at the printer's resolution; this is how far it is.
+    void bandProgress(int sheet, int bandsDone, int bandCount);
     // Once per start(), after the printer's run has ended.
     void finished(const PdfPrintOutcome& outcome);
 
 private:
     struct State;
-    // The whole run, on the print thread; `report` posts progress to the main thread.
-    static PdfPrintOutcome run(State& state, const std::function<void(int, int)>& report);
+    // The whole run, on the print thread; `report` and `reportBand` post
+    // progress to the main thread.
+    static PdfPrintOutcome run(State& state, const std::function<void(int, int)>& report,
+                               const std::function<void(int, int, int)>& reportBand);
     void complete(const std::shared_ptr<State>& state, const PdfPrintOutcome& outcome);
 
     std::shared_ptr<State> m_state;
