@@ -102,6 +102,8 @@ ReaderShortcutDispatcher::ReaderShortcutDispatcher(QWidget* window, PDFViewerMod
                                                    PDFViewerShortcutStore& shortcuts)
     : QObject(window), m_window(window), m_model(&model), m_shortcuts(&shortcuts) {
     qApp->installEventFilter(this);
+    m_deadKeys = std::make_unique<DeadKeyInterceptor>(
+        m_bridge.layout(), [this](QWindow* target, const QKeyEvent& event) { return interceptDeadKey(target, event); });
 }
 
 ReaderShortcutDispatcher::~ReaderShortcutDispatcher() {
@@ -178,6 +180,8 @@ bool ReaderShortcutDispatcher::isFirstDelivery(const QWidget* receiver) const {
 
 bool ReaderShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (m_menuBarMayArm && (type == QEvent::KeyPress || type == QEvent::KeyRelease))
+        followAltAfterDeadKey(static_cast<const QKeyEvent&>(*event));
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return false;
     if (!m_window || !m_model || !watched->isWidgetType())
@@ -193,6 +197,53 @@ bool ReaderShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::KeyPress)
         run(bound, key.isAutoRepeat());
     return true;
+}
+
+bool ReaderShortcutDispatcher::interceptDeadKey(const QWindow* target, const QKeyEvent& event) {
+    if (!m_window || !m_model || target != m_window->windowHandle() || !m_window->isActiveWindow())
+        return false;
+    QWidget* focus = m_window->focusWidget();
+    QWidget* receiver = focus ? focus : m_window.data();
+    // Only where an input method takes the key first; everywhere else Qt
+    // delivers the press and eventFilter() reads it as usual.
+    if (!receiver->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    const Binding bound = binding(event, receiver);
+    if (std::holds_alternative<std::monostate>(bound))
+        return false;
+    m_consumedDeadKey = event.key();
+    disarmMenuBar(m_consumedDeadKey);
+    // The X server's presses are read before Qt has delivered the ones that
+    // came earlier: Alt's press may still be on its way and arm the menu bar
+    // after this. Until Alt goes up, its press disarms it again.
+    m_menuBarMayArm = event.modifiers() & (Qt::AltModifier | Qt::MetaModifier);
+    run(bound, false);
+    return true;
+}
+
+void ReaderShortcutDispatcher::disarmMenuBar(int consumedKey) {
+    // The menu bar, armed by Alt's press, opens on Alt's release unless it
+    // sees another key in between (it watches every object's key events while
+    // armed). It never sees a consumed press, so it is shown the key's
+    // release on a receiver of its own, which nothing else handles.
+    QObject sink;
+    QKeyEvent release(QEvent::KeyRelease, consumedKey, Qt::AltModifier);
+    QCoreApplication::sendEvent(&sink, &release);
+}
+
+void ReaderShortcutDispatcher::followAltAfterDeadKey(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_Alt && event.key() != Qt::Key_Meta) {
+        if (event.type() == QEvent::KeyPress && !PDFViewerShortcutBridge::isModifierKey(event))
+            m_menuBarMayArm = false; // another key: the menu bar disarms itself
+        return;
+    }
+    if (event.type() == QEvent::KeyRelease) {
+        m_menuBarMayArm = false;
+        return;
+    }
+    m_menuBarMayArm = false; // no recursion through the release shown below
+    disarmMenuBar(m_consumedDeadKey);
+    m_menuBarMayArm = true;
 }
 
 void ReaderShortcutDispatcher::run(const Binding& binding, bool isAutoRepeat) {

@@ -2,9 +2,11 @@
 
 #include "feature/shortcuts/PDFViewerShortcut.h"
 #include "feature/shortcuts/PDFViewerShortcutBridge.h"
+#include "platform/DeadKeyInterceptor.h"
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <variant>
 
 class PDFViewerModel;
@@ -47,6 +49,15 @@ class QWidget;
 // widget sees it (the drawing view would otherwise scroll on Alt+↑). A key that
 // matches nothing passes untouched, so every combination fires once at most.
 //
+// Dead keys in text fields: on X11 the input method takes a dead-key press in
+// a text field before Qt makes any key event of it (DeadKeyInterceptor), so a
+// combination on a dead key (German Alt+´, zoom in) is read there, from the
+// X server's press: when it fires, the press is consumed whole (no accent
+// waits for the next letter), and the menu bar, which saw Alt go down, is
+// shown the key's release, so it does not open on Alt's release (X events
+// read in one batch reach this before Qt has delivered the Alt press that
+// came first; that press is then followed by the same release).
+//
 // Thread: main thread. Ownership: a child of its window (so it goes with it);
 // the model and the store are held weakly.
 class ReaderShortcutDispatcher : public QObject {
@@ -71,6 +82,13 @@ protected:
 
 private:
     bool isFirstDelivery(const QWidget* receiver) const;
+    // A dead-key press of the X server, before the input method (see above).
+    bool interceptDeadKey(const QWindow* window, const QKeyEvent& event);
+    // Shows the menu bar a key other than Alt, so Alt's release does not open it.
+    void disarmMenuBar(int consumedKey);
+    // While m_menuBarMayArm: Alt's press (arriving after the consumed key)
+    // disarms the menu bar again; Alt's release or another key ends it.
+    void followAltAfterDeadKey(const QKeyEvent& event);
     bool menuClaims(const QKeyEvent& event) const;
     void run(const Binding& binding, bool isAutoRepeat);
     void focusSearchField();
@@ -79,4 +97,7 @@ private:
     QPointer<PDFViewerModel> m_model;
     QPointer<PDFViewerShortcutStore> m_shortcuts;
     PDFViewerShortcutBridge m_bridge;
+    std::unique_ptr<DeadKeyInterceptor> m_deadKeys; // after m_bridge: reads its layout
+    bool m_menuBarMayArm = false;
+    int m_consumedDeadKey = 0; // Qt's key of the last dead key consumed
 };

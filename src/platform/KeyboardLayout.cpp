@@ -412,6 +412,23 @@ KeyCharacters KeyboardLayout::characters(const QKeyEvent& event) const {
     return result;
 }
 
+quint32 KeyboardLayout::displayKeysym(quint32 keycode, quint32 coreState) const {
+    Keymap& k = *m_keymap;
+    k.ensureLoaded();
+    if (k.source != Keymap::Source::Display || !k.keymap || keycode < xkb_keymap_min_keycode(k.keymap) ||
+        keycode > xkb_keymap_max_keycode(k.keymap))
+        return 0;
+    xkb_state* state = xkb_state_new(k.keymap);
+    if (!state)
+        return 0;
+    // The core state's low byte holds the modifier bits, which XKB's real
+    // modifiers share (Shift, Lock, Control, Mod1 … Mod5).
+    xkb_state_update_mask(state, coreState & 0xFF, 0, 0, 0, 0, (coreState >> 13) & 0x3);
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state, keycode);
+    xkb_state_unref(state);
+    return sym;
+}
+
 KeyboardLayout::RuleNames KeyboardLayout::sessionRuleNames(const QString& keyboardFile) {
     RuleNames names;
     names.rules = qEnvironmentVariable("XKB_DEFAULT_RULES");

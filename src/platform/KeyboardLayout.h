@@ -66,6 +66,12 @@ public:
     KeyCharacters characters(const QKeyEvent& event) const;
     QString unmodifiedCharacters(const QKeyEvent& event) const { return characters(event).unmodified; }
 
+    // The keysym an X11 key press produces: its keycode with the core state
+    // the event carries (modifier bits, XKB group in bits 13 and 14), read
+    // from the display's keymap. 0 when this layout does not read the
+    // display's keymap or the keycode is not on it.
+    quint32 displayKeysym(quint32 keycode, quint32 coreState) const;
+
     // The xkb rule names the session names for a keymap compiled without a
     // display: XKB_DEFAULT_* from the environment when any is set, else the
     // fields of keyboardFile (the shell-style /etc/default/keyboard: XKBMODEL,
