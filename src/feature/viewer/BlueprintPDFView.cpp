@@ -1,5 +1,8 @@
 #include "feature/viewer/BlueprintPDFView.h"
 
+#include "platform/Pasteboard.h"
+#include "platform/view/PageTextCache.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -43,6 +46,11 @@ BlueprintPDFView::BlueprintPDFView(QWidget* parent) : PdfView(parent) {
     setBackgroundColor(windowBackgroundColor(this));
     updateScrollMonitor();
     setupLinks();
+    m_pasteboard = std::make_shared<SystemPasteboard>();
+    connect(textCache(), &PageTextCache::loaded, this, [this] {
+        if (m_shiftHeld)
+            updateCursor();
+    });
 }
 
 BlueprintPDFView::~BlueprintPDFView() {
@@ -241,8 +249,11 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
             return false;
         const bool click = !m_panBegan;
         endPan();
-        if (click)
+        if (click) {
+            if (!isOnTextSelection(m_pressPosition))
+                clearTextSelection(); // a click elsewhere
             clickAt(m_pressPosition);
+        }
         return true;
     }
     default:
@@ -278,6 +289,19 @@ bool BlueprintPDFView::event(QEvent* event) {
         updateScrollMonitor();
         return result;
     }
+    case QEvent::ShortcutOverride: {
+        // Esc clears a text selection before any window shortcut takes it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && hasTextSelection()) {
+            event->accept();
+            return true;
+        }
+        return PdfView::event(event);
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        handleTextEvent(event);
+        return PdfView::event(event);
     case QEvent::WindowDeactivate:
     case QEvent::UngrabMouse:
         // The window lost the pointer (another application, a dialog, a
@@ -314,10 +338,15 @@ bool BlueprintPDFView::viewportEvent(QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
     case QEvent::Leave:
+        if (handleTextEvent(event))
+            return true;
         if (handleLinkEvent(event))
             return true;
-        if (event->type() != QEvent::Leave && handlePanEvent(event))
+        if (event->type() == QEvent::MouseMove)
+            updateCursor();
+        if (event->type() != QEvent::Leave && event->type() != QEvent::MouseButtonDblClick && handlePanEvent(event))
             return true;
         break;
     case QEvent::UngrabMouse:

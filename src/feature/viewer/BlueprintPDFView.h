@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class Pasteboard;
 class QWheelEvent;
 
 // The drawing view of every viewer window: a PdfView made comfortable for
@@ -31,6 +32,11 @@ class QWheelEvent;
 //    back button returns to where the last link was followed from.
 //  * A web or mail address leaves the viewer only after the user said so in
 //    a small dialog that names it (PDFLinkConfirmation).
+//  * Text (BlueprintPDFViewText.cpp): Shift+drag selects text from the press
+//    to the pointer; a double-click selects a word, a triple-click a line; a
+//    plain click off the selection, or Esc, clears it. While Shift is held
+//    the pointer is an I-beam over text. copy() and selectAll() answer the
+//    menu's "复制" and "全选" while the view has the keyboard focus.
 //  * The background follows the palette's window colour (light/dark).
 // The view changes only its scale and scroll position; it never writes model state.
 //
@@ -150,6 +156,19 @@ public:
     // Positions remembered for going back; the oldest go first.
     static constexpr int kMaximumBackPositions = 50;
 
+    // --- text -------------------------------------------------------------------
+    // Where copy() writes; the desktop clipboard unless a test puts its own.
+    void setPasteboard(std::shared_ptr<Pasteboard> pasteboard);
+    bool isSelectingText() const { return m_textDragging; }
+
+public slots:
+    // The selected text as plain text on the pasteboard; without a selection,
+    // the text of the highlighted search hit; with neither, nothing (no beep).
+    // True when something was copied.
+    bool copy();
+    // Selects the text of the current page.
+    void selectAll();
+
 signals:
     // The pointer moved onto a link, to another one or off every link (nothing).
     void linkHovered(const std::optional<PdfLink>& link);
@@ -181,6 +200,10 @@ private:
     void clearHover();
     bool handleLinkEvent(QEvent* event);
     void setupLinks();
+    // Text (BlueprintPDFViewText.cpp): true when the event was taken.
+    bool handleTextEvent(QEvent* event);
+    // The pointer's shape for `point` with Shift held or not.
+    void updateCursor();
 
     std::unique_ptr<ScrollMonitor> m_scrollEventMonitor;
     bool m_panArmed = false;
@@ -192,4 +215,10 @@ private:
     std::optional<PdfLink> m_hoveredLink;
     std::optional<QPointF> m_hoverPoint;
     std::vector<Position> m_backStack;
+    std::shared_ptr<Pasteboard> m_pasteboard;
+    bool m_textDragging = false;
+    bool m_shiftHeld = false;
+    bool m_swallowRelease = false; // the release of a press that selected a line
+    qint64 m_lastDoubleClickMs = -1;
+    QPointF m_lastDoubleClickPosition;
 };

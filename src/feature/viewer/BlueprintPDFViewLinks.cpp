@@ -96,9 +96,7 @@ void BlueprintPDFView::updateHover(const QPointF& point) {
     if (sameLink(link, m_hoveredLink))
         return;
     m_hoveredLink = link;
-    const PdfPage* page = pageForPoint(point);
-    const bool followed = link && page && followsOnClick(*link, page->index());
-    viewport()->setCursor(followed ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+    updateCursor();
     emit linkHovered(m_hoveredLink);
 }
 
@@ -107,7 +105,7 @@ void BlueprintPDFView::clearHover() {
     if (!m_hoveredLink)
         return;
     m_hoveredLink.reset();
-    viewport()->setCursor(Qt::OpenHandCursor);
+    updateCursor();
     emit linkHovered(m_hoveredLink);
 }
 

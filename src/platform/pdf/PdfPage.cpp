@@ -143,3 +143,11 @@ QList<PdfSelection> PdfPage::selectionsForRanges(const QList<PdfTextRange>& rang
         result.append(layout ? layout->selectionForRange(range) : PdfSelection());
     return result;
 }
+
+std::shared_ptr<const PdfTextLayout> PdfPage::textLayout(qsizetype maxGlyphs, PdfCookie* cookie, bool* tooLong) const {
+    bool over = false;
+    auto layout = parseLayout(m_document, m_index, true, cookie, maxGlyphs, &over);
+    if (tooLong)
+        *tooLong = over;
+    return layout;
+}

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTextLayout.h"
 #include "platform/pdf/PdfTypes.h"
 
 #include <QList>
 #include <QRectF>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -85,6 +87,12 @@ public:
     // The same for many ranges at once, parsing the page only once. The
     // result has one entry per range, in order (empty where the range is bad).
     QList<PdfSelection> selectionsForRanges(const QList<PdfTextRange>& ranges) const;
+    // The page's text with the box of every character (for selecting with the
+    // pointer), parsed now: off the UI thread. Nothing when extraction failed,
+    // was cancelled or the page draws more than `maxGlyphs` glyphs (0: no
+    // limit; `*tooLong` then tells). Not cached here: the caller keeps it.
+    std::shared_ptr<const PdfTextLayout> textLayout(qsizetype maxGlyphs, PdfCookie* cookie = nullptr,
+                                                    bool* tooLong = nullptr) const;
 
 private:
     friend class PdfDocument;

@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/FindIndicator.h"
 #include "platform/view/DocumentStateWorker.h"
+#include "platform/view/PageTextCache.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
@@ -59,6 +60,7 @@ PdfView::PdfView(QWidget* parent)
     m_findIndicator = new FindIndicator(this);
     connect(m_findIndicator, &FindIndicator::changed, viewport(), qOverload<>(&QWidget::update));
     setFocusPolicy(Qt::StrongFocus);
+    setupTextSelection();
 
     m_renderTimer = new QTimer(this);
     m_renderTimer->setSingleShot(true);
@@ -74,6 +76,8 @@ PdfView::~PdfView() {
     // layer changes and link reads in flight finish there unreported.
     delete m_scheduler;
     m_scheduler = nullptr;
+    delete m_textCache; // it asks the state worker for pages
+    m_textCache = nullptr;
     delete m_stateWorker;
     m_stateWorker = nullptr;
 }

@@ -18,6 +18,7 @@
 
 class DocumentStateWorker;
 class FindIndicator;
+class PageTextCache;
 class PdfDocument;
 class PdfPage;
 class RenderScheduler;
@@ -187,6 +188,39 @@ public:
     std::optional<PdfLink> linkAt(const QPointF& point) const;
     DocumentStateWorker* documentStateWorker() const { return m_stateWorker; }
 
+    // --- text selection (PdfViewTextSelection.cpp) ------------------------------
+    // Text chosen with the pointer, apart from the search highlight
+    // (currentSelection()): one PdfSelection per page it covers, in reading
+    // order, drawn in the palette's highlight colour, translucent. Points are
+    // view space. A page's characters are read off this thread (textCache());
+    // until they are, a selection waits for them and is made when they come.
+    // Cleared with the document, a new version of it or a layer change.
+    //
+    // From the caret nearest `from` to the caret nearest `to` (either order);
+    // over a page's edge it takes the rest of the page and the pages between
+    // (at most kMaximumSelectionPages pages).
+    void selectTextBetween(const QPointF& from, const QPointF& to);
+    // Moves the end of a selection made by selectTextBetween to `to`.
+    void extendTextSelection(const QPointF& to);
+    // The word, or the line, under `point`.
+    void selectWordAt(const QPointF& point);
+    void selectLineAt(const QPointF& point);
+    // Every character of page `page`.
+    void selectPageText(int page);
+    void clearTextSelection();
+    bool hasTextSelection() const { return !m_textSelection.isEmpty(); }
+    const QList<PdfSelection>& textSelection() const { return m_textSelection; }
+    // The selected text as plain text: the pages' texts joined, line ends
+    // where the engine has them.
+    QString selectedText() const;
+    // Whether a character lies under `point` (asks for the page's characters
+    // when they are not read yet: false until they are).
+    bool isTextAt(const QPointF& point);
+    // Whether `point` lies on the drawn text selection.
+    bool isOnTextSelection(const QPointF& point) const;
+    PageTextCache* textCache() const { return m_textCache; }
+    static constexpr int kMaximumSelectionPages = 200;
+
 signals:
     void pageChanged();
     void scaleChanged();
@@ -199,6 +233,7 @@ signals:
     // thumbnail view asks for its pictures again.
     void renderSettingsChanged();
     void linksLoaded(int page);
+    void textSelectionChanged();
 
 protected:
     // Keyboard navigation of the focused view (see PdfViewKeyboard.cpp):
@@ -314,6 +349,22 @@ private:
     double m_minimumLineWidth = 0.0;
     quint64 m_contentRevision = 0;
     bool m_pageTableRequested = true; // see schedulePageTable()
+    // Text selection (PdfViewTextSelection.cpp): what the pointer chose, in
+    // page space, made again whenever a page's characters arrive.
+    enum class TextGesture { None, Between, Word, Line, Page };
+    struct TextPoint {
+        int page = -1;
+        QPointF point; // page space
+    };
+    void setupTextSelection();
+    TextPoint textPointAt(const QPointF& viewPoint) const;
+    void setTextGesture(TextGesture gesture, TextPoint anchor, TextPoint focus);
+    void rebuildTextSelection();
+    PageTextCache* m_textCache = nullptr; // child QObject
+    TextGesture m_textGesture = TextGesture::None;
+    TextPoint m_textAnchor;
+    TextPoint m_textFocus;
+    QList<PdfSelection> m_textSelection;
     QHash<int, QList<PdfLink>> m_links;
     qint64 m_linkBytes = 0; // what m_links holds; stale (and reset) once m_links is emptied
     QSet<int> m_linksPending;

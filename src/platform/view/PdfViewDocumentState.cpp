@@ -6,6 +6,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/DocumentStateWorker.h"
+#include "platform/view/PageTextCache.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
 
@@ -49,6 +50,8 @@ void PdfView::resetDocumentState() {
     m_contentRevision = m_document ? m_document->contentRevision() : 0;
     m_links.clear();
     m_linksPending.clear();
+    m_textCache->setDocument(m_document);
+    clearTextSelection();
 }
 
 void PdfView::adoptContentRevision() {
@@ -57,6 +60,9 @@ void PdfView::adoptContentRevision() {
     const quint64 revision = m_document->contentRevision();
     if (revision != m_contentRevision) {
         m_contentRevision = revision;
+        // The layers shown change what text the pages have.
+        m_textCache->clear();
+        clearTextSelection();
         m_scheduler->contentChanged();
         viewport()->update();
         scheduleRenderUpdate();

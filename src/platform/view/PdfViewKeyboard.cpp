@@ -31,6 +31,11 @@ void PdfView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool shift = modifiers & Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Escape && !shift && hasTextSelection()) {
+        clearTextSelection(); // Esc clears a text selection first, then means what it means to the window
+        event->accept();
+        return;
+    }
     const bool singlePage = m_displayMode == PdfDisplayMode::SinglePage;
     const double screenful = std::max(kLineStep, viewportSize().height() * (1.0 - kPageOverlap));
 

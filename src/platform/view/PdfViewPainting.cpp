@@ -217,6 +217,19 @@ void PdfView::paintEvent(QPaintEvent* event) {
             for (const QRectF& r : m_selection.rects())
                 p.drawRect(convertRectFromPage(r, page));
         }
+        if (page && !m_textSelection.isEmpty()) {
+            // The search highlight's family: the accent, translucent.
+            QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
+            accent.setAlpha(96);
+            p.setPen(Qt::NoPen);
+            p.setBrush(accent);
+            for (const PdfSelection& selection : m_textSelection) {
+                if (selection.pageIndex() != i)
+                    continue;
+                for (const QRectF& r : selection.rects())
+                    p.drawRect(convertRectFromPage(r, page));
+            }
+        }
         p.restore();
     }
     if (m_findIndicator->isActive()) {

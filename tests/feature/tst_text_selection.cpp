@@ -1,0 +1,360 @@
+// Selecting and copying the text of the drawing: a real view in a window on
+// the offscreen platform, generated PDFs of known text, the real engine, and
+// the pointer driven through QTest as a user drives it.
+
+#include "PdfFixtures.h"
+#include "app/ApplicationMenu.h"
+#include "feature/viewer/BlueprintPDFView.h"
+#include "platform/Pasteboard.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfEngine.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/view/PageTextCache.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// Keeps what was written, by type.
+class RecordingPasteboard : public Pasteboard {
+public:
+    void clearContents() override {
+        ++clears;
+        data.clear();
+    }
+    void declareTypes(const QStringList& types) override { declared = types; }
+    bool setData(const QByteArray& bytes, const QString& type) override {
+        if (!declared.contains(type))
+            return false;
+        data.insert(type, bytes);
+        return true;
+    }
+    QString text() const { return QString::fromUtf8(data.value(QStringLiteral("text/plain"))); }
+
+    int clears = 0;
+    QStringList declared;
+    QHash<QString, QByteArray> data;
+};
+
+const QString kLine1 = QStringLiteral("The quick brown fox");
+const QString kLine2 = QStringLiteral("jumps over the lazy dog");
+const QString kLine3 = QStringLiteral("中文文本测试");
+const QString kPage2 = QStringLiteral("Second page text");
+
+// A reader window as the application makes it: the menu bar (its keys go to
+// the focused widget) above the drawing view.
+struct ReaderWindow {
+    QWidget window;
+    BlueprintPDFView* view = nullptr;
+    std::shared_ptr<RecordingPasteboard> pasteboard = std::make_shared<RecordingPasteboard>();
+
+    ReaderWindow() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setMenuBar(ApplicationMenu::makeMenuBar(&window, {}));
+        view = BlueprintPDFView::makeConfigured().release();
+        view->setPasteboard(pasteboard);
+        layout->addWidget(view);
+        window.resize(900, 700);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+// A key as the keyboard delivers it: to the widget with the focus, through
+// the window's shortcuts.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+} // namespace
+
+class TstTextSelection : public QObject {
+    Q_OBJECT
+    PdfEngine m_engine; // first member: outlives everything the test loads
+
+private slots:
+    void initTestCase();
+    void shiftDragOverALineCopiesExactlyThatLine_data();
+    void shiftDragOverALineCopiesExactlyThatLine();
+    void dragAcrossLinesKeepsTheLineEnds();
+    void dragOverThePageEdgeExtendsToTheNextPage();
+    void doubleClickSelectsAWordTripleClickALine();
+    void copyWithoutSelectionCopiesTheSearchHit();
+    void copyWithNothingDoesNothing();
+    void plainClickFocusesKeepsTheHitAndClearsTheSelection();
+    void ctrlASelectsTheCurrentPage();
+    void escapeClearsTheSelection();
+    void plainDragStillPans();
+    void shiftShowsTheIBeamOverText();
+    void selectionFollowsZoomAndRotation();
+    void textFieldKeepsItsOwnCopy();
+
+private:
+    // Shows the fixture at 50 % (both pages in view) and waits for page 0's characters.
+    void show(ReaderWindow& reader);
+    // The view-space rectangle of line `line` of page `page` (waits for the page's characters).
+    QRectF lineInView(ReaderWindow& reader, int page, const QString& line);
+    void shiftDrag(ReaderWindow& reader, QPointF from, QPointF to);
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TstTextSelection::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath(QStringLiteral("text.pdf"));
+    PdfFixtures::PageSpec first;
+    first.items = {{kLine1, {72, 100}, 14}, {kLine2, {72, 140}, 14}, {kLine3, {72, 180}, 14}};
+    PdfFixtures::PageSpec second;
+    second.items = {{kPage2, {72, 100}, 14}};
+    QVERIFY(PdfFixtures::writeDocument(m_path, {first, second}));
+}
+
+void TstTextSelection::show(ReaderWindow& reader) {
+    auto document = PdfDocument::load(m_engine, m_path).document;
+    QVERIFY(document);
+    reader.view->setDocument(document);
+    reader.view->setAutoScales(false);
+    reader.view->setScaleFactor(0.5);
+    QVERIFY(QTest::qWaitForWindowActive(&reader.window));
+    QTRY_VERIFY(reader.view->textCache()->layout(0));
+}
+
+QRectF TstTextSelection::lineInView(ReaderWindow& reader, int page, const QString& line) {
+    std::shared_ptr<const PdfTextLayout> layout;
+    [&] { QTRY_VERIFY((layout = reader.view->textCache()->layout(page))); }();
+    if (!layout)
+        return {};
+    const int at = int(layout->text.indexOf(line));
+    if (at < 0)
+        return {};
+    const QList<QRectF> rects = layout->rectsForRange(PdfTextRange{at, int(line.size())});
+    if (rects.size() != 1)
+        return {};
+    return reader.view->convertRectFromPage(rects.first(), reader.view->document()->page(page));
+}
+
+void TstTextSelection::shiftDrag(ReaderWindow& reader, QPointF from, QPointF to) {
+    QWidget* viewport = reader.view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::ShiftModifier, from.toPoint());
+    QTest::mouseMove(viewport, ((from + to) / 2).toPoint());
+    QTest::mouseMove(viewport, to.toPoint());
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ShiftModifier, to.toPoint());
+}
+
+void TstTextSelection::shiftDragOverALineCopiesExactlyThatLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("latin") << kLine1;
+    QTest::newRow("second line") << kLine2;
+    QTest::newRow("chinese") << kLine3;
+}
+
+void TstTextSelection::shiftDragOverALineCopiesExactlyThatLine() {
+    QFETCH(QString, line);
+    ReaderWindow reader;
+    show(reader);
+    const QRectF rect = lineInView(reader, 0, line);
+    QVERIFY(!rect.isEmpty());
+    shiftDrag(reader, QPointF(rect.left() - 3, rect.center().y()), QPointF(rect.right() + 3, rect.center().y()));
+    QCOMPARE(reader.view->selectedText(), line);
+    QVERIFY(!reader.view->isPanning());
+    // The menu's 复制 (Ctrl+C) reaches the view: the press gave it the focus.
+    QTRY_VERIFY(reader.view->hasFocus());
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(reader.pasteboard->text(), line);
+    QCOMPARE(QString::fromUtf8(reader.pasteboard->data.value(QStringLiteral("text/plain;charset=utf-8"))), line);
+}
+
+void TstTextSelection::dragAcrossLinesKeepsTheLineEnds() {
+    ReaderWindow reader;
+    show(reader);
+    const QRectF first = lineInView(reader, 0, kLine1);
+    const QRectF second = lineInView(reader, 0, kLine2);
+    // Backwards, from the end of the second line to the start of the first.
+    shiftDrag(reader, QPointF(second.right() + 3, second.center().y()), QPointF(first.left() - 3, first.center().y()));
+    QCOMPARE(reader.view->selectedText(), kLine1 + QLatin1Char('\n') + kLine2);
+    QCOMPARE(reader.view->textSelection().size(), 1);
+    QCOMPARE(reader.view->textSelection().first().rects().size(), 2); // one per line
+}
+
+void TstTextSelection::dragOverThePageEdgeExtendsToTheNextPage() {
+    ReaderWindow reader;
+    show(reader);
+    const QRectF third = lineInView(reader, 0, kLine3);
+    const QRectF next = lineInView(reader, 1, kPage2);
+    QVERIFY(!next.isEmpty());
+    QVERIFY(reader.view->viewport()->rect().contains(next.toAlignedRect()));
+    const QRectF word = lineInView(reader, 1, QStringLiteral("Second"));
+    QVERIFY(!third.isEmpty());
+    shiftDrag(reader, QPointF(third.left() - 3, third.center().y()), QPointF(word.right() - 1, word.center().y()));
+    QCOMPARE(reader.view->textSelection().size(), 2);
+    QCOMPARE(reader.view->selectedText(), kLine3 + QLatin1Char('\n') + QStringLiteral("Second"));
+}
+
+void TstTextSelection::doubleClickSelectsAWordTripleClickALine() {
+    ReaderWindow reader;
+    show(reader);
+    const QRectF brown = lineInView(reader, 0, QStringLiteral("brown"));
+    QWidget* viewport = reader.view->viewport();
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, brown.center().toPoint());
+    QCOMPARE(reader.view->selectedText(), QStringLiteral("brown"));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, brown.center().toPoint());
+    QCOMPARE(reader.view->selectedText(), kLine1);
+}
+
+void TstTextSelection::copyWithoutSelectionCopiesTheSearchHit() {
+    ReaderWindow reader;
+    show(reader);
+    const auto layout = reader.view->textCache()->cached(0);
+    const PdfSelection hit = layout->selectionForRange(PdfTextRange{int(layout->text.indexOf(QStringLiteral("lazy"))), 4});
+    reader.view->setCurrentSelection(hit, false);
+    reader.view->setFocus();
+    QVERIFY(!reader.view->hasTextSelection());
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(reader.pasteboard->text(), QStringLiteral("lazy"));
+    // A text selection goes first.
+    const QRectF first = lineInView(reader, 0, kLine1);
+    shiftDrag(reader, QPointF(first.left() - 3, first.center().y()), QPointF(first.right() + 3, first.center().y()));
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(reader.pasteboard->text(), kLine1);
+}
+
+void TstTextSelection::copyWithNothingDoesNothing() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->setFocus();
+    QVERIFY(!reader.view->copy());
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(reader.pasteboard->clears, 0);
+    QVERIFY(reader.pasteboard->data.isEmpty());
+}
+
+void TstTextSelection::plainClickFocusesKeepsTheHitAndClearsTheSelection() {
+    ReaderWindow reader;
+    show(reader);
+    auto* field = new QLineEdit(&reader.window);
+    field->show();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const auto layout = reader.view->textCache()->cached(0);
+    const PdfSelection hit = layout->selectionForRange(PdfTextRange{int(layout->text.indexOf(QStringLiteral("fox"))), 3});
+    reader.view->setCurrentSelection(hit, false);
+    reader.view->selectWordAt(lineInView(reader, 0, QStringLiteral("jumps")).center());
+    QCOMPARE(reader.view->selectedText(), QStringLiteral("jumps"));
+    // A click away from the text: focus to the drawing, the selection goes, the hit stays.
+    QTest::mouseClick(reader.view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 400));
+    QTRY_VERIFY(reader.view->hasFocus());
+    QVERIFY(!reader.view->hasTextSelection());
+    QCOMPARE(reader.view->currentSelection(), hit);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(reader.pasteboard->text(), QStringLiteral("fox"));
+}
+
+void TstTextSelection::ctrlASelectsTheCurrentPage() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->setFocus();
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(reader.view->selectedText(), kLine1 + QLatin1Char('\n') + kLine2 + QLatin1Char('\n') + kLine3);
+    // The second page, once it is current (its characters are read on demand).
+    reader.view->goToPage(reader.view->document()->page(1));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(reader.view->selectedText(), kPage2);
+}
+
+void TstTextSelection::escapeClearsTheSelection() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->selectWordAt(lineInView(reader, 0, QStringLiteral("quick")).center());
+    QVERIFY(reader.view->hasTextSelection());
+    reader.view->setFocus();
+    pressKey(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY(!reader.view->hasTextSelection());
+}
+
+void TstTextSelection::plainDragStillPans() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->setScaleFactor(2.0);
+    const QRectF line = lineInView(reader, 0, kLine1);
+    QVERIFY(!line.isEmpty());
+    const int before = reader.view->verticalScrollBar()->value();
+    QWidget* viewport = reader.view->viewport();
+    const QPoint from = line.center().toPoint();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(viewport, from + QPoint(0, -20));
+    QTest::mouseMove(viewport, from + QPoint(0, -80));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, -80));
+    QVERIFY(reader.view->verticalScrollBar()->value() > before);
+    QVERIFY(!reader.view->hasTextSelection());
+}
+
+void TstTextSelection::shiftShowsTheIBeamOverText() {
+    ReaderWindow reader;
+    show(reader);
+    const QRectF line = lineInView(reader, 0, kLine1);
+    QWidget* viewport = reader.view->viewport();
+    auto move = [&](QPointF at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, modifiers);
+        QApplication::sendEvent(viewport, &event);
+    };
+    move(line.center(), Qt::NoModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::OpenHandCursor);
+    move(line.center(), Qt::ShiftModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+    move(QPointF(line.center().x(), line.bottom() + 200), Qt::ShiftModifier); // below the text
+    QCOMPARE(viewport->cursor().shape(), Qt::OpenHandCursor);
+    move(line.center(), Qt::ShiftModifier);
+    QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
+    reader.view->setFocus();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(reader.view, &release);
+    QCOMPARE(viewport->cursor().shape(), Qt::OpenHandCursor);
+}
+
+void TstTextSelection::selectionFollowsZoomAndRotation() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->selectWordAt(lineInView(reader, 0, QStringLiteral("brown")).center());
+    QCOMPARE(reader.view->selectedText(), QStringLiteral("brown"));
+    PdfPage* page = reader.view->document()->page(0);
+    const QRectF inPage = reader.view->textSelection().first().rects().first();
+    const QRectF at50 = reader.view->convertRectFromPage(inPage, page);
+    reader.view->setScaleFactor(1.0);
+    const QRectF at100 = reader.view->convertRectFromPage(inPage, page);
+    QVERIFY(qAbs(at100.width() - 2 * at50.width()) < 1.0);
+    page->setRotation(90);
+    reader.view->layoutDocumentView();
+    const QRectF turned = reader.view->convertRectFromPage(inPage, page);
+    QVERIFY(turned.height() > turned.width()); // the word now runs down the screen
+    // The same text stays selected, and a word picked on the turned page is still a word.
+    QCOMPARE(reader.view->selectedText(), QStringLiteral("brown"));
+    reader.view->selectWordAt(turned.center());
+    QCOMPARE(reader.view->selectedText(), QStringLiteral("brown"));
+}
+
+void TstTextSelection::textFieldKeepsItsOwnCopy() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->selectWordAt(lineInView(reader, 0, QStringLiteral("quick")).center());
+    auto* field = new QLineEdit(QStringLiteral("typed"), &reader.window);
+    field->show();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(field->selectedText(), QStringLiteral("typed"));
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(reader.pasteboard->data.isEmpty()); // the field copied to the desktop clipboard, not the drawing
+    QCOMPARE(reader.view->selectedText(), QStringLiteral("quick"));
+}
+
+QTEST_MAIN(TstTextSelection)
+#include "tst_text_selection.moc"
