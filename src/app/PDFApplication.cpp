@@ -5,6 +5,7 @@
 #include "app/ApplicationUpdater.h"
 #include "app/PrintCommand.h"
 #include "app/ReaderShortcutDispatcher.h"
+#include "app/SearchStepItems.h"
 #include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
 #include "feature/viewer/PDFReadingPositions.h"
@@ -329,6 +330,7 @@ void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade*
     }
     QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
     ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);
+    SearchStepItems::addTo(bar, reader ? &reader->model() : nullptr);
     window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }

@@ -34,6 +34,12 @@ const QList<ReservedRow>& reservedTable() {
         // (Ctrl+R) and print (Ctrl+P). Menu keys win over the viewer's
         // shortcuts, so they can be neither recorded nor kept from stored data.
         rows.append({8, keys("rp")});
+        // Stepping through search hits: F3 / Shift+F3 and Ctrl+G / Ctrl+Shift+G.
+        const QString f3 = QString(QChar(PDFViewerShortcutKey::f1Character + 2));
+        rows.append({0, {f3}});
+        rows.append({4, {f3}});
+        rows.append({8, keys("g")});
+        rows.append({12, keys("g")});
         return rows;
     }();
     return table;
