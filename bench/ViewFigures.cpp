@@ -9,6 +9,7 @@
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/PageTextCache.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -124,10 +125,69 @@ void measureDrawing(const BenchFiles& files, Report& report, QTextStream& log) {
     view.reset();
 }
 
+// Shift+drag over the first page of `path` shown whole: once its characters
+// are read (on the worker; not timed), every pointer move rebuilds the
+// selection and the paint that follows draws it. The longest main-thread turn
+// of 60 moves, and whether a selection came out of them.
+void measureTextSelection(const QString& path, const QString& what, Report& report, QTextStream& log) {
+    log << "view: Shift+drag selecting text, " << what << '\n';
+    log.flush();
+    PdfEngine engine; // first: shut down after the view and the document
+    const PdfLoadResult loaded = PdfDocument::load(engine, path);
+    if (!loaded.ok()) {
+        report.note(QStringLiteral("view: %1 did not load").arg(what));
+        return;
+    }
+    auto view = BlueprintPDFView::makeConfigured();
+    view->resize(kViewportWidth, kViewportHeight);
+    view->show();
+    view->setDisplayMode(PdfDisplayMode::SinglePage);
+    view->setDocument(loaded.document);
+    QElapsedTimer clock;
+    clock.start();
+    const double read = waitUntil(
+        clock, [&] { return view->textCache()->layout(0) != nullptr; }, 60000);
+    waitUntil(
+        clock, [&] { return sharp(*view); }, clock.elapsed() + 20000);
+    QWidget* port = view->viewport();
+    const QRectF page = view->convertRectFromPage(loaded.document->page(0)->boundsForBox(PdfDisplayBox::Crop),
+                                                  loaded.document->page(0));
+    const QPointF from = page.topLeft() + QPointF(page.width() * 0.05, page.height() * 0.05);
+    QMouseEvent press(QEvent::MouseButtonPress, from, port->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    double longest = timedEvent(port, &press);
+    double slowestMove = 0; // the selection made again, without the paint
+    QPointF at = from;
+    for (int i = 1; i <= 60; ++i) {
+        at = from + QPointF(page.width() * 0.9 * i / 60.0, page.height() * 0.9 * i / 60.0);
+        QMouseEvent move(QEvent::MouseMove, at, port->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::ShiftModifier);
+        QElapsedTimer handler;
+        handler.start();
+        QApplication::sendEvent(port, &move);
+        slowestMove = std::max(slowestMove, double(handler.nsecsElapsed()) / 1e6);
+        longest = std::max(longest, timedTurn([] {}));
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::ShiftModifier);
+    longest = std::max(longest, timedEvent(port, &release));
+    if (!view->hasTextSelection())
+        report.note(QStringLiteral("view: Shift+drag on %1 selected nothing").arg(what));
+    report.add({QStringLiteral("view: page text read for selecting, %1 (worker)").arg(what), read,
+                QStringLiteral("ms"), 0, 0, true});
+    report.add({QStringLiteral("view: slowest selection update per pointer move, %1").arg(what), slowestMove,
+                QStringLiteral("ms"), 0, 8, true});
+    report.add({QStringLiteral("view: longest main-thread turn, Shift+drag selecting text, %1").arg(what),
+                std::max(longest, slowestMove), QStringLiteral("ms"), 0, 16, true});
+    view.reset();
+}
+
 } // namespace
 
 void measureView(const BenchFiles& files, Report& report, QTextStream& log) {
     measureDrawing(files, report, log);
+    measureTextSelection(files.denseA0, QStringLiteral("dense A0 sheet with 8,000 labels"), report, log);
+    measureTextSelection(files.textPages, QStringLiteral("6,000-page text document"), report, log);
 }
 
 } // namespace bench
