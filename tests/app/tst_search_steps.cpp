@@ -9,6 +9,8 @@
 #include "feature/shortcuts/PDFViewerShortcutPolicy.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "platform/Pasteboard.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +49,7 @@ private slots:
     void keysStepThroughTheHits();
     void copyTakesTheHighlightedHit();
     void itemsAreDisabledWithoutHits();
+    void regionPictureIsAnnouncedInTheStatus();
     void keysAreReservedForTheMenu_data();
     void keysAreReservedForTheMenu();
 
@@ -144,6 +147,23 @@ void TestSearchSteps::itemsAreDisabledWithoutHits() {
     model->setSearchText(QString());
     model->performSearch();
     QTRY_VERIFY(!next->isEnabled());
+}
+
+void TestSearchSteps::regionPictureIsAnnouncedInTheStatus() {
+    ViewerHarness h;
+    auto model = h.makeModel();
+    auto window = ViewerHarness::showView(*model);
+    auto pasteboard = std::make_shared<RecordingPasteboard>();
+    model->pdfView()->setPasteboard(pasteboard);
+    QVERIFY(ViewerHarness::openAndWait(*model, m_path));
+    BlueprintPDFView* view = model->pdfView();
+    PdfPage* page = view->document()->page(0);
+    const QRectF whole = view->convertRectFromPage(page->boundsForBox(PdfDisplayBox::Crop), page);
+    QVERIFY(view->copyRegion(QRectF(whole.topLeft() + QPointF(10, 10), QSizeF(120, 40))));
+    const QSize size = (QSizeF(120, 40) * 2 * view->devicePixelRatioF()).toSize();
+    QTRY_COMPARE(model->statusText(),
+                 QStringLiteral("已复制区域图像（%1 × %2）").arg(size.width()).arg(size.height()));
+    QVERIFY(pasteboard->data.contains(QStringLiteral("image/png")));
 }
 
 void TestSearchSteps::keysAreReservedForTheMenu_data() {

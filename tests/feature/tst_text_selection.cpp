@@ -96,6 +96,8 @@ private slots:
     void shiftShowsTheIBeamOverText();
     void selectionFollowsZoomAndRotation();
     void textFieldKeepsItsOwnCopy();
+    void ctrlShiftDragCopiesTheRegionAsAPicture();
+    void regionPictureIsAtMost8000PixelsASide();
 
 private:
     // Shows the fixture at 50 % (both pages in view) and waits for page 0's characters.
@@ -354,6 +356,53 @@ void TstTextSelection::textFieldKeepsItsOwnCopy() {
     pressKey(Qt::Key_C, Qt::ControlModifier);
     QVERIFY(reader.pasteboard->data.isEmpty()); // the field copied to the desktop clipboard, not the drawing
     QCOMPARE(reader.view->selectedText(), QStringLiteral("quick"));
+}
+
+void TstTextSelection::ctrlShiftDragCopiesTheRegionAsAPicture() {
+    ReaderWindow reader;
+    show(reader);
+    QSignalSpy copied(reader.view, &BlueprintPDFView::regionCopied);
+    const QRectF line = lineInView(reader, 0, kLine1);
+    const QPoint from = (line.topLeft() - QPointF(5, 5)).toPoint();
+    const QPoint to = from + QPoint(100, 50);
+    const int scroll = reader.view->verticalScrollBar()->value();
+    QWidget* viewport = reader.view->viewport();
+    const Qt::KeyboardModifiers keys = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::mousePress(viewport, Qt::LeftButton, keys, from);
+    QTest::mouseMove(viewport, from + QPoint(50, 25));
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, keys, to);
+    QTRY_COMPARE(copied.count(), 1);
+    const double ratio = reader.view->devicePixelRatioF();
+    const QSize expected = (QSizeF(100, 50) * 2 * ratio).toSize();
+    QCOMPARE(copied.first().first().toSize(), expected);
+    QImage picture;
+    QVERIFY(picture.loadFromData(reader.pasteboard->data.value(QStringLiteral("image/png")), "PNG"));
+    QCOMPARE(picture.size(), expected);
+    // The top-left text is drawn in it: not all paper.
+    bool ink = false;
+    for (int y = 0; y < picture.height() && !ink; ++y)
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qGray(picture.pixel(x, y)) < 128;
+    QVERIFY(ink);
+    QCOMPARE(reader.view->verticalScrollBar()->value(), scroll); // no pan
+    QVERIFY(!reader.view->hasTextSelection());
+}
+
+void TstTextSelection::regionPictureIsAtMost8000PixelsASide() {
+    ReaderWindow reader;
+    show(reader);
+    reader.view->setScaleFactor(8.0);
+    PdfPage* page = reader.view->document()->page(0);
+    const QRectF whole = reader.view->convertRectFromPage(page->boundsForBox(PdfDisplayBox::Crop), page);
+    // A strip the page's height (6,336 px at 800 %): 12,672 px at twice the screen's resolution.
+    const QRectF strip(whole.left(), whole.top(), 500, whole.height());
+    QSignalSpy copied(reader.view, &BlueprintPDFView::regionCopied);
+    QVERIFY(reader.view->copyRegion(strip));
+    QTRY_COMPARE_WITH_TIMEOUT(copied.count(), 1, 60000);
+    const QSize size = copied.first().first().toSize();
+    QCOMPARE(size.height(), 8000);
+    QVERIFY(qAbs(size.width() - qRound(1000.0 * 8000 / (whole.height() * 2))) <= 1);
 }
 
 QTEST_MAIN(TstTextSelection)

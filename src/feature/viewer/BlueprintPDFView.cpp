@@ -340,6 +340,9 @@ bool BlueprintPDFView::viewportEvent(QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Leave:
+        if (event->type() != QEvent::Leave && event->type() != QEvent::MouseButtonDblClick &&
+            handleRegionEvent(event))
+            return true;
         if (handleTextEvent(event))
             return true;
         if (handleLinkEvent(event))

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Pasteboard;
+class QRubberBand;
 class QWheelEvent;
 
 // The drawing view of every viewer window: a PdfView made comfortable for
@@ -161,6 +162,17 @@ public:
     void setPasteboard(std::shared_ptr<Pasteboard> pasteboard);
     bool isSelectingText() const { return m_textDragging; }
 
+    // --- a region as a picture (BlueprintPDFViewRegion.cpp) --------------------
+    // Ctrl+Shift+drag marks a rectangle; on release copyRegion() takes it.
+    static constexpr int kMaximumRegionSide = 8000;
+    // Renders the part of one page under `viewRect` (the page under its
+    // centre, clipped to it) at twice the screen's resolution, no side over
+    // kMaximumRegionSide pixels, on the render threads, and puts it on the
+    // pasteboard as image/png; regionCopyStarted() now, regionCopied() once it
+    // is there (an empty size when it failed). A newer region or another
+    // document drops an older one. False when there is nothing to render.
+    bool copyRegion(const QRectF& viewRect);
+
 public slots:
     // The selected text as plain text on the pasteboard; without a selection,
     // the text of the highlighted search hit; with neither, nothing (no beep).
@@ -177,6 +189,10 @@ signals:
     // goBack() (from the menu, a key or the mouse's back button) showed the
     // position remembered on page `pageIndex` (zero-based) again.
     void wentBack(int pageIndex);
+    // A region picture of `width` × `height` pixels is being rendered.
+    void regionCopyStarted(int width, int height);
+    // The region picture is on the pasteboard (its size), or failed (empty).
+    void regionCopied(const QSize& size);
 
 protected:
     bool event(QEvent* event) override;
@@ -204,6 +220,8 @@ private:
     bool handleTextEvent(QEvent* event);
     // The pointer's shape for `point` with Shift held or not.
     void updateCursor();
+    bool handleRegionEvent(QEvent* event);
+    void putRegionOnPasteboard(const QByteArray& png, const QSize& size);
 
     std::unique_ptr<ScrollMonitor> m_scrollEventMonitor;
     bool m_panArmed = false;
@@ -221,4 +239,8 @@ private:
     bool m_swallowRelease = false; // the release of a press that selected a line
     qint64 m_lastDoubleClickMs = -1;
     QPointF m_lastDoubleClickPosition;
+    bool m_regionDragging = false;
+    QPointF m_regionStart;
+    QRubberBand* m_regionBand = nullptr; // child of the viewport
+    quint64 m_regionRequest = 0;
 };

@@ -36,6 +36,15 @@ inline QString layerShown(const QString& name) {
 inline QString layerHidden(const QString& name) {
     return QStringLiteral("已隐藏图层“%1”").arg(name);
 }
+inline QString regionCopied(int width, int height) {
+    return QStringLiteral("已复制区域图像（%1 × %2）").arg(width).arg(height);
+}
+inline QString regionRendering(int width, int height) {
+    return QStringLiteral("正在渲染区域图像（%1 × %2）…").arg(width).arg(height);
+}
+inline QString regionNotCopied() {
+    return QStringLiteral("无法复制区域图像");
+}
 inline QString layersReset() {
     return QStringLiteral("图层已恢复为文件的默认设置");
 }

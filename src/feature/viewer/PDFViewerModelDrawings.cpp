@@ -161,6 +161,18 @@ void PDFViewerModel::observeDrawingView() {
         setErrorText(QString());
         setStatusText(PDFDrawingTexts::wentBack(pageIndex + 1));
     });
+    // A region picture: progress for a large one (several megapixels take a
+    // moment), then what landed on the pasteboard.
+    m_drawingViewObservers << connect(view, &BlueprintPDFView::regionCopyStarted, this, [this](int width, int height) {
+        if (qint64(width) * height >= 4'000'000)
+            setStatusText(PDFDrawingTexts::regionRendering(width, height));
+    });
+    m_drawingViewObservers << connect(view, &BlueprintPDFView::regionCopied, this, [this](const QSize& size) {
+        if (!size.isEmpty())
+            setErrorText(QString());
+        setStatusText(size.isEmpty() ? PDFDrawingTexts::regionNotCopied()
+                                     : PDFDrawingTexts::regionCopied(size.width(), size.height()));
+    });
     m_drawingViewObservers << connect(view, &BlueprintPDFView::linkHovered, this,
                                       [this](const std::optional<PdfLink>& link) {
                                           if (!link) {
