@@ -19,6 +19,7 @@
 class DocumentStateWorker;
 class FindIndicator;
 class PageTextCache;
+struct PdfTextLayout;
 class PdfDocument;
 class PdfPage;
 class RenderScheduler;
@@ -364,6 +365,9 @@ private:
     TextGesture m_textGesture = TextGesture::None;
     TextPoint m_textAnchor;
     TextPoint m_textFocus;
+    // The anchor's caret, worked out once per layout (a drag moves only the focus).
+    int m_anchorCaret = -1;
+    std::shared_ptr<const PdfTextLayout> m_anchorCaretLayout;
     QList<PdfSelection> m_textSelection;
     QHash<int, QList<PdfLink>> m_links;
     qint64 m_linkBytes = 0; // what m_links holds; stale (and reset) once m_links is emptied

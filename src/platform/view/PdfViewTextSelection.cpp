@@ -38,6 +38,7 @@ void PdfView::setTextGesture(TextGesture gesture, TextPoint anchor, TextPoint fo
     m_textGesture = gesture;
     m_textAnchor = anchor;
     m_textFocus = focus;
+    m_anchorCaretLayout.reset();
     rebuildTextSelection();
 }
 
@@ -108,7 +109,11 @@ void PdfView::rebuildTextSelection() {
         // A page still being read keeps what is shown until it arrives.
         if ((!la && !m_textCache->isUnavailable(a.page)) || (!lb && !m_textCache->isUnavailable(b.page)))
             return;
-        int ca = la ? la->caretAt(a.point) : 0;
+        if (la && m_anchorCaretLayout != la) {
+            m_anchorCaret = la->caretAt(a.point);
+            m_anchorCaretLayout = la;
+        }
+        int ca = la ? m_anchorCaret : 0;
         int cb = lb ? lb->caretAt(b.point) : 0;
         if (b.page < a.page || (b.page == a.page && cb < ca)) {
             std::swap(a, b);
