@@ -33,7 +33,8 @@ private slots:
     void scrollBarsFollowTheCanvas();
 
 private:
-    std::shared_ptr<PdfDocument> document(const QString& name);
+    // Shows `view` at 1400 × 900 with the fixture `name`.
+    bool showAt1400x900(PdfView& view, const QString& name);
     QTemporaryDir m_dir;
 };
 
@@ -46,8 +47,16 @@ void TstPdfViewResize::initTestCase() {
     QVERIFY(PdfFixtures::writeManyPages(m_dir.filePath("set-20000.pdf"), 20000, PdfFixtures::kA4));
 }
 
-std::shared_ptr<PdfDocument> TstPdfViewResize::document(const QString& name) {
-    return PdfDocument::load(m_engine, m_dir.filePath(name)).document;
+bool TstPdfViewResize::showAt1400x900(PdfView& view, const QString& name) {
+    const auto document = PdfDocument::load(m_engine, m_dir.filePath(name)).document;
+    if (!document)
+        return false;
+    view.resize(1400, 900);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.setDocument(document);
+    return true;
 }
 
 // Puts `view` into `mode` as the viewer's commands do.
@@ -116,13 +125,8 @@ void TstPdfViewResize::resizesSettle_data() {
 void TstPdfViewResize::resizesSettle() {
     QFETCH(QString, file);
     QFETCH(Mode, mode);
-    const auto doc = document(file);
-    QVERIFY(doc);
     PdfView view;
-    view.resize(1400, 900);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.setDocument(doc);
+    QVERIFY(showAt1400x900(view, file));
     applyMode(view, mode);
     const int bar = view.verticalScrollBar()->sizeHint().width();
     const QList<QSize> sizes{{1000, 700}, {1600, 981}, {1000, 700}, {60, 40},      {7680, 4320},
@@ -140,13 +144,8 @@ void TstPdfViewResize::resizesSettle() {
 // A few hundred sizes at random (seeded: the same every run), with the way
 // the view scales switched now and then.
 void TstPdfViewResize::randomResizesSettle() {
-    const auto doc = document("a0-portrait.pdf");
-    QVERIFY(doc);
     PdfView view;
-    view.resize(1400, 900);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.setDocument(doc);
+    QVERIFY(showAt1400x900(view, "a0-portrait.pdf"));
     Mode mode = Mode::FitWidth;
     applyMode(view, mode);
     QRandomGenerator random(20261214);
