@@ -70,7 +70,7 @@ static void resolveInternal(fz_context* ctx, fz_document* doc, const char* uri, 
 }
 
 // resolveInternal, with a destination that cannot be read leading nowhere.
-static void resolveOrMarkBroken(fz_context* ctx, fz_document* doc, const char* uri, RawLink* link) {
+void resolveOrMarkBroken(fz_context* ctx, fz_document* doc, const char* uri, RawLink* link) {
     fz_try(ctx) {
         resolveInternal(ctx, doc, uri, link);
     }

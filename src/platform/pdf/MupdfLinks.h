@@ -24,4 +24,9 @@ struct RawLink {
 int loadLinks(fz_context* ctx, fz_document* doc, int index, int maxLinks, RawLink** out, int* count);
 void freeRawLinks(RawLink* links, int count);
 
+// Resolves an internal address ("#page=…", "#nameddest=…") into
+// link->targetPage (-1 when it leads nowhere) and, when the destination
+// gives one, link->targetPoint in the target page's page space. Never throws.
+void resolveOrMarkBroken(fz_context* ctx, fz_document* doc, const char* uri, RawLink* link);
+
 } // namespace mupdf_glue

@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfFile.h"
 #include "platform/pdf/PdfLayers.h"
 #include "platform/pdf/PdfLinks.h"
+#include "platform/pdf/PdfNavigation.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfTypes.h"
 
@@ -179,6 +180,17 @@ public:
     // Off the UI thread: loads the page under the document's lock. Empty for
     // a page without links, out of range or on an engine error.
     QList<PdfLink> links(int pageIndex) const;
+
+    // --- outline and page labels; see PdfDocumentNavigation.cpp -------------------
+    // The outline, read with a bounded walk of the file's /Outlines (each
+    // dictionary once, PdfOutline's budgets, a few seconds at most): cycles
+    // and shared subtrees end the branch, what fits is kept and the rest
+    // said (truncated). Off the UI thread, under the document's lock.
+    PdfOutline outline() const;
+    // The page labels of /PageLabels (at most PdfPageLabels::kMaximumRanges
+    // ranges); empty without them or on an engine error. Off the UI thread,
+    // under the document's lock.
+    PdfPageLabels pageLabels() const;
 
     PdfDocumentPrivate* d() const { return m_d.get(); }
     // For the adapter's own files. The file's boxes of page `pageIndex`, with
