@@ -1,11 +1,14 @@
 #include "feature/ui/PDFDocumentArea.h"
 
 #include "feature/ui/PDFEmptyState.h"
+#include "feature/ui/PDFOutlinePane.h"
 #include "feature/viewer/BlueprintPDFView.h"
 
 #include <QEvent>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTabBar>
+#include <QTabWidget>
 
 AppearanceAwarePDFThumbnailView::AppearanceAwarePDFThumbnailView(QWidget* parent) : PdfThumbnailView(parent) {
     setThumbnailSize(QSize(112, 148));
@@ -56,8 +59,19 @@ PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) 
     m_emptyState = new PDFEmptyState(std::move(choose));
 
     m_thumbnails = new AppearanceAwarePDFThumbnailView;
-    m_thumbnails->setMinimumWidth(kThumbnailMinimumWidth);
-    m_thumbnails->setMaximumWidth(kThumbnailMaximumWidth);
+    m_outline = new PDFOutlinePane;
+    m_sidebar = new QTabWidget;
+    m_sidebar->setObjectName(QStringLiteral("pdf-sidebar"));
+    m_sidebar->setAccessibleName(QStringLiteral("侧栏"));
+    // Document mode: no frame, so each tab's page is as wide as the sidebar.
+    m_sidebar->setDocumentMode(true);
+    m_sidebar->addTab(m_thumbnails, QStringLiteral("缩略图"));
+    m_sidebar->addTab(m_outline, QStringLiteral("目录"));
+    m_sidebar->tabBar()->setExpanding(true);
+    m_sidebar->setMinimumWidth(kThumbnailMinimumWidth);
+    m_sidebar->setMaximumWidth(kThumbnailMaximumWidth);
+    connect(m_outline, &PDFOutlinePane::outlineChanged, this, &PDFDocumentArea::updateOutlineTab);
+    updateOutlineTab();
     m_drawingHost = new PDFDrawingHost;
     m_drawingHost->setObjectName(QStringLiteral("pdf-drawing"));
 
@@ -65,7 +79,7 @@ PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) 
     m_splitter->setObjectName(QStringLiteral("pdf-document-split"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
-    m_splitter->addWidget(m_thumbnails);
+    m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(m_drawingHost);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
@@ -75,6 +89,14 @@ PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) 
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_emptyState);
     m_stack->addWidget(m_splitter);
+}
+
+void PDFDocumentArea::updateOutlineTab() {
+    const bool has = m_outline->hasOutline();
+    m_sidebar->setTabEnabled(kOutlineTab, has);
+    m_sidebar->setTabToolTip(kOutlineTab, has ? QString() : QStringLiteral("此文件没有目录"));
+    if (!has && m_sidebar->currentIndex() == kOutlineTab)
+        m_sidebar->setCurrentIndex(kThumbnailsTab);
 }
 
 bool PDFDocumentArea::isShowingEmptyState() const {
@@ -87,6 +109,7 @@ void PDFDocumentArea::refresh(bool hasDocument, BlueprintPDFView* view, bool isD
     m_stack->setCurrentWidget(hasDocument ? static_cast<QWidget*>(m_splitter)
                                           : static_cast<QWidget*>(m_emptyState));
     m_thumbnails->setPdfView(view);
+    m_outline->setPdfView(view);
     if (hasDocument && hostsDrawing)
         m_drawingHost->showDrawing(view);
 }

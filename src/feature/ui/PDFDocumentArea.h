@@ -8,6 +8,8 @@
 
 class BlueprintPDFView;
 class PDFEmptyState;
+class PDFOutlinePane;
+class QTabWidget;
 class QSplitter;
 class QStackedLayout;
 
@@ -43,8 +45,10 @@ private:
 };
 
 // The middle of the reading layout: the empty state while no document is
-// open, otherwise a split view of the page thumbnails (130 to 230 wide, 170 at
-// first) and the drawing.
+// open, otherwise a split view of the sidebar (130 to 230 wide, 170 at first)
+// and the drawing. The sidebar has two tabs: "缩略图" (the page thumbnails,
+// shown first) and "目录" (the outline, PDFOutlinePane), which is disabled
+// with the tool tip "此文件没有目录" while the document has no outline.
 //
 // Thread: main thread. Views are not owned (the model owns its drawing view).
 class PDFDocumentArea : public QWidget {
@@ -60,6 +64,10 @@ public:
     PDFEmptyState* emptyState() const { return m_emptyState; }
     QSplitter* splitter() const { return m_splitter; }
     AppearanceAwarePDFThumbnailView* thumbnails() const { return m_thumbnails; }
+    QTabWidget* sidebar() const { return m_sidebar; }
+    PDFOutlinePane* outline() const { return m_outline; }
+    static constexpr int kThumbnailsTab = 0;
+    static constexpr int kOutlineTab = 1;
     PDFDrawingHost* drawingHost() const { return m_drawingHost; }
     bool isShowingEmptyState() const;
 
@@ -68,9 +76,13 @@ public:
     static constexpr int kThumbnailMaximumWidth = 230;
 
 private:
+    void updateOutlineTab();
+
     QStackedLayout* m_stack;
     PDFEmptyState* m_emptyState;
     QSplitter* m_splitter;
+    QTabWidget* m_sidebar;
     AppearanceAwarePDFThumbnailView* m_thumbnails;
+    PDFOutlinePane* m_outline;
     PDFDrawingHost* m_drawingHost;
 };

@@ -114,6 +114,12 @@ void PDFViewerRootView::submitPage() {
     const QString input = pageInput();
     if (input.isEmpty())
         return;
+    // A page label the file gives ("A-101") is taken first, so a sheet set is
+    // reached by its sheet names; a number that is no label is a page number.
+    if (m_model && m_model->goToPageLabel(input)) {
+        m_toolbar->pageField()->clear();
+        return;
+    }
     const std::optional<qint64> number = parsePageNumberInput(input);
     if (!number)
         return;

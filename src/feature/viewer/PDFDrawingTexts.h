@@ -69,6 +69,10 @@ inline QString linkLeadsNowhere() {
     return QStringLiteral("链接：目标不存在");
 }
 
+// The current page by its label, when the file gives page labels.
+inline QString pageLabelStatus(const QString& label, int number) {
+    return QStringLiteral("%1（第 %2 页）").arg(label, QString::number(number));
+}
 // After a click on a link.
 inline QString wentToPage(int number) {
     return QStringLiteral("已跳到第 %1 页").arg(number);

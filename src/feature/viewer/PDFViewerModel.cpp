@@ -175,8 +175,11 @@ void PDFViewerModel::recordCurrentPage() {
     if (!document || !page || m_fileURL.isEmpty())
         return;
     const int index = document->indexForPage(page);
+    const int previous = m_pageIndex;
     setPageIndex(index < 0 ? 0 : index);
     setPageCount(document->pageCount());
+    if (m_pageIndex != previous)
+        showPageLabel(m_pageIndex);
 
     // One shared ledger for every window: nothing is decoded here unless
     // another process wrote the stored value (PDFReadingPositions::record).

@@ -149,6 +149,10 @@ public:
     // --- pages ------------------------------------------------------------------
     // One-based page number; clamped into the document.
     void goToPage(int number);
+    // Goes to the page whose label (the file's page labels) is `text`: an
+    // exact match first, then one that differs only in case. False, and
+    // nothing happens, when no page has that label (or the file has none).
+    bool goToPageLabel(const QString& text);
 
     // --- zoom, fit, rotation ----------------------------------------------------
     void zoomIn();
@@ -283,6 +287,8 @@ private:
     // "{key}.unreadable-backup", unless a backup is there already.
     void preserveUnreadableValue(const QString& key, const QByteArray& bytes);
     void recordCurrentPage();
+    // Shows "{label}（第 {n} 页）" in the status line when page `index` has a label.
+    void showPageLabel(int index);
     void recordCurrentScale();
     void observePageChanges();
     void removePageChangeObserver();

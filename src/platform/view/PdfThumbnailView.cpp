@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/PaperFrame.h"
+#include "platform/view/DocumentNavigation.h"
 #include "platform/view/PdfView.h"
 #include "platform/view/RenderScheduler.h"
 
@@ -38,6 +39,14 @@ QColor PdfThumbnailView::controlBackgroundColor(const QWidget* widget) {
     return widget->palette().color(QPalette::Active, QPalette::Base);
 }
 
+QString PdfThumbnailView::pageText(int page) const {
+    const QString label = m_pdfView ? m_pdfView->navigation()->pageLabels().label(page) : QString();
+    if (label.isEmpty())
+        return QString::number(page + 1);
+    // A long label is cut with an ellipsis to the row's width.
+    return fontMetrics().elidedText(label, Qt::ElideRight, viewport()->width() - 8);
+}
+
 void PdfThumbnailView::setPdfView(PdfView* view) {
     if (view == m_pdfView)
         return;
@@ -50,6 +59,8 @@ void PdfThumbnailView::setPdfView(PdfView* view) {
     if (view) {
         m_connections << connect(view, &PdfView::documentChanged, this, &PdfThumbnailView::documentChanged);
         m_connections << connect(view, &PdfView::pageChanged, this, &PdfThumbnailView::currentPageChanged);
+        m_connections << connect(view->navigation(), &DocumentNavigation::changed, viewport(),
+                                 qOverload<>(&QWidget::update));
         m_connections << connect(view, &PdfView::renderSettingsChanged, this, [this] {
             viewport()->update();
             scheduleRequests();
@@ -264,8 +275,8 @@ void PdfThumbnailView::paintEvent(QPaintEvent* event) {
             }
         }
         p.setPen(page == m_currentPage ? accent : palette().color(QPalette::Active, QPalette::Text));
-        p.drawText(QRect(row.left(), paper.bottom() + 6, row.width(), kLabelHeight), Qt::AlignCenter,
-                   QString::number(page + 1));
+        p.drawText(QRect(row.left(), paper.bottom() + 6, row.width(), kLabelHeight),
+                   Qt::AlignCenter | Qt::TextSingleLine, pageText(page));
     }
     if (missing)
         scheduleRequests();

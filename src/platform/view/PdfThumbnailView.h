@@ -13,7 +13,8 @@ class PdfView;
 
 // A vertical strip of page thumbnails for a linked PdfView: it shows the same
 // document, marks the view's current page and sends the view to a page when
-// its thumbnail is clicked. Thumbnails are rendered lazily, only for rows in
+// its thumbnail is clicked. Under each thumbnail stands the page's label
+// (DocumentNavigation) or, without labels, its number. Thumbnails are rendered lazily, only for rows in
 // or near the visible area, by the linked view's render scheduler (off the
 // main thread, after the view's own visible work). The background follows the
 // palette's base colour (light/dark).
@@ -46,6 +47,9 @@ public:
     // The row of `page` in viewport coordinates.
     QRect rowRect(int page) const;
     bool hasThumbnail(int page) const;
+    // The text under page `page`'s thumbnail: its label where the document
+    // has page labels, else its 1-based number.
+    QString pageText(int page) const;
     int cachedThumbnailCount() const { return int(m_thumbnails.size()); }
 
 protected:

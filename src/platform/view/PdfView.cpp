@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/FindIndicator.h"
+#include "platform/view/DocumentNavigation.h"
 #include "platform/view/DocumentStateWorker.h"
 #include "platform/view/PageTextCache.h"
 #include "platform/view/RenderScheduler.h"
@@ -48,6 +49,7 @@ PdfView::PdfView(QWidget* parent)
 
     m_scheduler = new RenderScheduler(this);
     m_stateWorker = new DocumentStateWorker(this);
+    m_navigation = new DocumentNavigation(this);
     connect(m_scheduler, &RenderScheduler::tileReady, this,
             [this](RenderScheduler::Client client, const TileKey& key, const QImage& image) {
                 if (client != RenderScheduler::ViewClient)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class DocumentStateWorker;
+class DocumentNavigation;
 class FindIndicator;
 class PageTextCache;
 struct PdfTextLayout;
@@ -188,6 +189,9 @@ public:
     // The topmost link under `point` (view space), if its page's links are read.
     std::optional<PdfLink> linkAt(const QPointF& point) const;
     DocumentStateWorker* documentStateWorker() const { return m_stateWorker; }
+    // The shown document's outline and page labels, read off the main thread
+    // whenever the document changes (see DocumentNavigation).
+    DocumentNavigation* navigation() const { return m_navigation; }
 
     // --- text selection (PdfViewTextSelection.cpp) ------------------------------
     // Text chosen with the pointer, apart from the search highlight
@@ -347,6 +351,7 @@ private:
 
     RenderScheduler* m_scheduler = nullptr; // child QObject
     DocumentStateWorker* m_stateWorker = nullptr; // child QObject
+    DocumentNavigation* m_navigation = nullptr;    // child QObject
     double m_minimumLineWidth = 0.0;
     quint64 m_contentRevision = 0;
     bool m_pageTableRequested = true; // see schedulePageTable()
