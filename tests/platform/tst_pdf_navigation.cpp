@@ -19,6 +19,7 @@ private slots:
     void outlineDestinations();
     void hostileOutlinesAreBounded_data();
     void hostileOutlinesAreBounded();
+    void absurdEntriesKeepTheRest();
     void noOutlineNoLabels();
     void pageLabelsFromTheFile();
     void numberStyles_data();
@@ -123,6 +124,23 @@ void TstPdfNavigation::hostileOutlinesAreBounded() {
         QCOMPARE(outline.entries.at(3).title, QStringLiteral("Parent 2"));
         QCOMPARE(outline.entries.at(3).parent, -1);
     }
+}
+
+void TstPdfNavigation::absurdEntriesKeepTheRest() {
+    const QString path = m_dir.filePath("absurd.pdf");
+    QVERIFY(writeHostileOutline(path, HostileOutline::Absurd));
+    const std::shared_ptr<PdfDocument> document = load(path);
+    QVERIFY(document);
+    const PdfOutline outline = document->outline();
+    QCOMPARE(outline.entries.size(), 4);
+    QCOMPARE(outline.entries.at(0).title, QString(PdfOutline::kMaximumTitleCharacters, QLatin1Char('W')));
+    QCOMPARE(outline.entries.at(0).target.targetPage, 1);
+    QVERIFY(outline.entries.at(1).title.isEmpty());
+    QCOMPARE(outline.entries.at(1).target.targetPage, 1);
+    QCOMPARE(outline.entries.at(2).target.kind, PdfLink::Kind::Broken);
+    QCOMPARE(outline.entries.at(2).target.targetPage, -1);
+    QCOMPARE(outline.entries.at(3).target.kind, PdfLink::Kind::Page);
+    QCOMPARE(outline.entries.at(3).target.targetPage, 1);
 }
 
 void TstPdfNavigation::noOutlineNoLabels() {

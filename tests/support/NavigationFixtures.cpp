@@ -120,6 +120,19 @@ bool writeHostileOutline(const QString& path, HostileOutline kind, int count) {
         last = p3;
         break;
     }
+    case HostileOutline::Absurd: {
+        const int a = pdf.reserve();
+        const int b = pdf.reserve();
+        const int c = pdf.reserve();
+        const int d = pdf.reserve();
+        pdf.setObject(a, "<< /Title (" + QByteArray(100000, 'W') + ") /Next " + ref(b) + dest + " >>");
+        pdf.setObject(b, "<< /Next " + ref(c) + dest + " >>");
+        pdf.setObject(c, "<< /Title (Nowhere) /Next " + ref(d) + " /Dest [50 /Fit] >>");
+        pdf.setObject(d, "<< /Title (Far away) /Dest [" + ref(pages[1]) + " /XYZ 1e30 -1e30 0] >>");
+        first = a;
+        last = d;
+        break;
+    }
     case HostileOutline::Huge:
     case HostileOutline::Deep: {
         QList<int> items;

@@ -29,6 +29,8 @@ enum class HostileOutline {
     SharedKids,  // three first-level entries share one child list (each child also nested in itself)
     Huge,        // `count` first-level entries, each its own object
     Deep,        // `count` entries, each the only child of the one before
+    Absurd,      // four entries: a title of 100,000 characters (to page 2), no title (to page 2),
+                 // a destination to page 51 of 2, and one to page 2 at (1e30, -1e30)
 };
 bool writeHostileOutline(const QString& path, HostileOutline kind, int count = 0);
 

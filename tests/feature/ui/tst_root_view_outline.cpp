@@ -65,6 +65,7 @@ private slots:
     void withoutOutlineTheTabIsDisabled();
     void hostileOutlinesStayResponsive_data();
     void hostileOutlinesStayResponsive();
+    void absurdEntriesAreShownAndHarmless();
     void tabsTreeItemsAndFilterAreNamed();
     void thumbnailsShowPageLabels();
     void pageFieldTakesALabel_data();
@@ -288,7 +289,37 @@ void TestRootViewOutline::hostileOutlinesStayResponsive() {
     QCoreApplication::processEvents();
     meter.stop();
     QVERIFY2(elapsed <= 200, qPrintable(QString::number(elapsed)));
+    qInfo("longest cpu %f wall %lld shown %lld", meter.longestCpu(), meter.longestWall(), elapsed);
     QVERIFY2(meter.longestCpu() <= 16 * 3, qPrintable(QString::number(meter.longestCpu())));
+}
+
+void TestRootViewOutline::absurdEntriesAreShownAndHarmless() {
+    const QString path = m_dir.filePath(QStringLiteral("absurd.pdf"));
+    QVERIFY(writeHostileOutline(path, HostileOutline::Absurd));
+    RootViewRig rig;
+    QVERIFY(rig.show());
+    QVERIFY(openAndRead(rig, path));
+    PDFDocumentArea* area = rig.root->documentArea();
+    area->sidebar()->setCurrentIndex(PDFDocumentArea::kOutlineTab);
+    PDFOutlineTree* tree = area->outline()->tree();
+    QTRY_VERIFY(tree->isVisible());
+    const QAbstractItemModel* model = tree->model();
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->index(1, 0).data().toString(), PDFOutlineModel::untitled());
+
+    // A destination beyond the last page goes nowhere, and says so.
+    tree->setFocus();
+    tree->setCurrentIndex(model->index(2, 0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTRY_VERIFY(!rig.model->errorText().isEmpty());
+    QCOMPARE(currentPageIndex(rig), 0);
+    // Absurd coordinates still reach their page, and the view stays in its canvas.
+    tree->setCurrentIndex(model->index(3, 0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTRY_COMPARE(currentPageIndex(rig), 1);
+    const QPointF origin = rig.model->pdfView()->clipView()->bounds().topLeft();
+    QVERIFY(std::isfinite(origin.x()) && std::isfinite(origin.y()));
+    QVERIFY(origin.x() >= 0 && origin.y() >= 0);
 }
 
 void TestRootViewOutline::tabsTreeItemsAndFilterAreNamed() {
