@@ -24,4 +24,8 @@ void measureScroll(const BenchFiles& files, Report& report, QTextStream& log);
 // turn opening with a 10 MB recent-files list, closing a window mid-render, quitting.
 void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log);
 
+// The outline of 10,000 entries (OutlineFigures.cpp): read, shown after its
+// tab is chosen, longest main-thread turn while reading, showing and filtering.
+void measureOutline(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

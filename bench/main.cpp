@@ -29,6 +29,7 @@ const std::vector<std::pair<QString, Group>>& groups() {
         {QStringLiteral("engine"), bench::measureEngine}, {QStringLiteral("drawing"), bench::measureView},
         {QStringLiteral("open"), bench::measureOpen},     {QStringLiteral("search"), bench::measureSearch},
         {QStringLiteral("scroll"), bench::measureScroll}, {QStringLiteral("lifecycle"), bench::measureLifecycle},
+        {QStringLiteral("outline"), bench::measureOutline},
     };
     return all;
 }
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
                                    QDir::temp().filePath(QStringLiteral("folvix-bench")));
     QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll, lifecycle)."),
+        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll, lifecycle, outline)."),
         QStringLiteral("NAMES"));
     QCommandLineOption groupOption(QStringLiteral("group"),
                                    QStringLiteral("Internal: measure one group here and print its figures."),

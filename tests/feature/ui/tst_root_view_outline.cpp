@@ -2,6 +2,7 @@
 #include "NavigationFixtures.h"
 #include "PdfFixtures.h"
 #include "RootViewRig.h"
+#include "Sanitizers.h"
 #include "feature/ui/PDFDocumentArea.h"
 #include "feature/ui/PDFOutlineModel.h"
 #include "feature/ui/PDFOutlinePane.h"
@@ -288,9 +289,9 @@ void TestRootViewOutline::hostileOutlinesStayResponsive() {
     QTest::keyClicks(area->outline()->filterField(), "9");
     QCoreApplication::processEvents();
     meter.stop();
-    QVERIFY2(elapsed <= 200, qPrintable(QString::number(elapsed)));
-    qInfo("longest cpu %f wall %lld shown %lld", meter.longestCpu(), meter.longestWall(), elapsed);
-    QVERIFY2(meter.longestCpu() <= 16 * 3, qPrintable(QString::number(meter.longestCpu())));
+    // The main thread's own work per turn (the wall clock also holds waits for a shared core).
+    QVERIFY2(elapsed <= 200 * Sanitizers::kSlowdown, qPrintable(QString::number(elapsed)));
+    QVERIFY2(meter.longestCpu() <= 16 * Sanitizers::kSlowdown, qPrintable(QString::number(meter.longestCpu())));
 }
 
 void TestRootViewOutline::absurdEntriesAreShownAndHarmless() {
