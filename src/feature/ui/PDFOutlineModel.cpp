@@ -104,17 +104,8 @@ int PDFOutlineModel::entryForPage(int page) const {
                                [](int p, const std::pair<int, int>& e) { return p < e.first; });
     if (it == m_byPage.begin())
         return -1;
-    // The last entry (in document order) of the greatest page at or before `page`.
-    const int bestPage = std::prev(it)->first;
-    int best = -1;
-    for (auto back = std::prev(it);; --back) {
-        if (back->first != bestPage)
-            break;
-        best = std::max(best, back->second);
-        if (back == m_byPage.begin())
-            break;
-    }
-    return best;
+    // Equal pages keep document order (stable sort): the one just before is the last of its page.
+    return std::prev(it)->second;
 }
 
 QModelIndex PDFOutlineModel::index(int row, int column, const QModelIndex& parent) const {
