@@ -113,6 +113,7 @@ private slots:
             "PDF 浏览器",    "  检查更新… ",   "  阅读快捷键… Ctrl+,", "  ---", "  退出 PDF 浏览器 Ctrl+Q",
             "文件",          "  打开… Ctrl+O", "  关闭窗口 Ctrl+W",    "  ---", "  打印… Ctrl+P",
             "编辑",          "  复制 Ctrl+C",  "  粘贴 Ctrl+V",        "  全选 Ctrl+A",
+            "  ---",         "  查找下一个 F3", "  查找上一个 Shift+F3",
             "视图",          "  重新载入 Ctrl+R", "  ---",              "  图层 ",
             "  细线加粗显示 ", "  返回 "};
         QCOMPARE(lines, expected);
