@@ -44,8 +44,12 @@ def check(condition, what):
 
 def write_pdf(path, pages=2):
     """A small valid PDF with `pages` letter pages, each with one line of text."""
-    objects = ["<< /Type /Catalog /Pages 2 0 R >>", None,
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    objects = ["<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>", None,
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               # An outline of two sheets, so the 目录 tab has entries.
+               "<< /Type /Outlines /First 5 0 R /Last 6 0 R /Count 2 >>",
+               "<< /Title (Sheet A-101) /Parent 4 0 R /Next 6 0 R /Dest [8 0 R /Fit] >>",
+               "<< /Title (Sheet S-201) /Parent 4 0 R /Prev 5 0 R /Dest [%d 0 R /Fit] >>" % (8 + 2 * (pages - 1))]
     kids = []
     for i in range(pages):
         content = "BT /F1 24 Tf 72 700 Td (Plan %d) Tj ET" % (i + 1)
@@ -213,6 +217,18 @@ def run_checks():
     # The document view and thumbnails: named, once the document is shown.
     check(wait_for(lambda: find(name="PDF 页面"), 30) is not None, "the drawing view is named “PDF 页面”")
     check(find(name="页面缩略图") is not None, "the thumbnail list is named “页面缩略图”")
+
+    # The sidebar's tabs; the outline tab shows its filter field and its entries as tree items.
+    check(find(name="缩略图", role="page tab") is not None, "the sidebar has the tab “缩略图”")
+    outline_tab = find(name="目录", role="page tab")
+    if check(outline_tab is not None, "the sidebar has the tab “目录”"):
+        do_action(outline_tab, "Press", "click", "press", "Activate", "SetFocus")
+        check(wait_for(lambda: find(name="筛选目录", showing=True), 10) is not None,
+              "the outline tab shows the field “筛选目录”")
+        entry = wait_for(lambda: find(name="Sheet A-101"), 10)
+        role = entry.getRoleName() if entry is not None else None
+        check(role in ("tree item", "table cell"),
+              "an outline entry is an item of the tree named by its title (role %r)" % role)
 
     # The recent-documents button opens its menu through assistive technology.
     recent = wait_for(lambda: find(name="最近打开"), 10)
