@@ -2,6 +2,7 @@
 // on real fixture files and real widgets.
 
 #include "DrawingFixtures.h"
+#include "MouseInput.h"
 #include "ViewerTestSupport.h"
 #include "app/ViewMenu.h"
 #include "feature/viewer/BlueprintPDFView.h"
@@ -22,17 +23,7 @@ using namespace DrawingFixtures;
 
 namespace {
 
-void sendMouse(QWidget* receiver, QEvent::Type type, QPointF pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, pos, receiver->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &event);
-}
-
-void click(QWidget* port, QPointF pos) {
-    sendMouse(port, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton);
-    sendMouse(port, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(port, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
-}
+using MouseInput::click;
 
 // The darkest grey inside `pageRect` (page space of page `index`) as painted now.
 int darkestPainted(BlueprintPDFView& view, int index, const QRectF& pageRect) {
@@ -285,10 +276,10 @@ void TstDrawingsView::clickFollowsLinksAndBackReturns() {
     const QPointF onNamedLink = view.convertRectFromPage(linkRect(1), view.document()->page(0)).center();
 
     // Hovering shows where it leads.
-    sendMouse(port, QEvent::MouseMove, onPageLink, Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, onPageLink, Qt::NoButton, Qt::NoButton);
     QTRY_COMPARE(model->linkTargetText(), PDFDrawingTexts::linkToPage(3));
     QCOMPARE(port->cursor().shape(), Qt::PointingHandCursor);
-    sendMouse(port, QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, QPointF(5, 5), Qt::NoButton, Qt::NoButton);
     QTRY_COMPARE(model->linkTargetText(), QString());
     QCOMPARE(port->cursor().shape(), Qt::OpenHandCursor);
 
@@ -321,8 +312,8 @@ void TstDrawingsView::clickFollowsLinksAndBackReturns() {
     click(port, onNamedLink);
     QTRY_COMPARE(view.currentPage()->index(), 1);
     QCOMPARE(model->statusText(), PDFDrawingTexts::wentToPage(2));
-    sendMouse(port, QEvent::MouseButtonPress, QPointF(10, 10), Qt::BackButton, Qt::BackButton);
-    sendMouse(port, QEvent::MouseButtonRelease, QPointF(10, 10), Qt::BackButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseButtonPress, QPointF(10, 10), Qt::BackButton, Qt::BackButton);
+    MouseInput::send(port, QEvent::MouseButtonRelease, QPointF(10, 10), Qt::BackButton, Qt::NoButton);
     QCOMPARE(view.currentPage()->index(), 0);
     QVERIFY((view.clipView()->bounds().topLeft() - before).manhattanLength() < 2);
     QCOMPARE(model->statusText(), PDFDrawingTexts::wentBack(1));
@@ -337,21 +328,21 @@ void TstDrawingsView::dragOverALinkPans() {
     BlueprintPDFView& view = *model->pdfView();
     QWidget* port = view.viewport();
     const QPointF onLink = view.convertRectFromPage(linkRect(0), view.document()->page(0)).center();
-    sendMouse(port, QEvent::MouseMove, onLink, Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, onLink, Qt::NoButton, Qt::NoButton);
     QTRY_VERIFY(view.hoveredLink().has_value());
     const QPointF start = view.clipView()->bounds().topLeft();
     const int slack = QApplication::startDragDistance();
 
     // Within the drag distance nothing moves yet; beyond it the pan starts and
     // the drawing has followed the whole way.
-    sendMouse(port, QEvent::MouseButtonPress, onLink, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(port, QEvent::MouseMove, onLink + QPointF(0, -(slack - 1)), Qt::NoButton, Qt::LeftButton);
+    MouseInput::send(port, QEvent::MouseButtonPress, onLink, Qt::LeftButton, Qt::LeftButton);
+    MouseInput::send(port, QEvent::MouseMove, onLink + QPointF(0, -(slack - 1)), Qt::NoButton, Qt::LeftButton);
     QVERIFY(!view.isPanning());
     QCOMPARE(view.clipView()->bounds().topLeft(), start);
-    sendMouse(port, QEvent::MouseMove, onLink + QPointF(0, -(slack + 40)), Qt::NoButton, Qt::LeftButton);
+    MouseInput::send(port, QEvent::MouseMove, onLink + QPointF(0, -(slack + 40)), Qt::NoButton, Qt::LeftButton);
     QVERIFY(view.isPanning());
     QCOMPARE(view.clipView()->bounds().topLeft(), start + QPointF(0, slack + 40));
-    sendMouse(port, QEvent::MouseButtonRelease, onLink + QPointF(0, -(slack + 40)), Qt::LeftButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseButtonRelease, onLink + QPointF(0, -(slack + 40)), Qt::LeftButton, Qt::NoButton);
     QCOMPARE(view.currentPage()->index(), 0); // not followed
     QVERIFY(!model->canGoBack());
 }
@@ -373,7 +364,7 @@ void TstDrawingsView::linksThatLeaveTheViewer() {
     const auto centre = [&](int i) {
         return view.convertRectFromPage(linkRect(i), view.document()->page(0)).center();
     };
-    sendMouse(port, QEvent::MouseMove, centre(2), Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, centre(2), Qt::NoButton, Qt::NoButton);
     QTRY_COMPARE(model->linkTargetText(),
                  PDFDrawingTexts::linkToAddress(QStringLiteral("https://example.com/drawing")));
     const int beeps = m_harness.alert->beeps;
@@ -406,7 +397,7 @@ void TstDrawingsView::linksThatLeaveTheViewer() {
     // A launch action is never run, nor handed to the desktop. The pointer
     // still tells links apart after clicks.
     opened.clear();
-    sendMouse(port, QEvent::MouseMove, centre(3), Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, centre(3), Qt::NoButton, Qt::NoButton);
     QTRY_VERIFY(model->linkTargetText().endsWith(QStringLiteral("（不会打开）")));
     click(port, centre(3));
     QVERIFY(opened.isEmpty());
@@ -434,7 +425,7 @@ void TstDrawingsView::badLinksReport() {
     QWidget* port = view.viewport();
     QTRY_VERIFY(view.links(0)); // read
     const QPointF at = view.convertRectFromPage(linkRect(index), view.document()->page(0)).center();
-    sendMouse(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     // The engine drops such links when it reads them; one that is kept says it
     // leads nowhere, and a click on it says so too.
     const bool kept = view.hoveredLink().has_value();

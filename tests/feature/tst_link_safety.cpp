@@ -4,6 +4,7 @@
 // files, the real view and dialog on the offscreen platform.
 
 #include "DrawingFixtures.h"
+#include "MouseInput.h"
 #include "ViewerTestSupport.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFDrawingTexts.h"
@@ -22,17 +23,7 @@ using namespace DrawingFixtures;
 
 namespace {
 
-void sendMouse(QWidget* receiver, QEvent::Type type, QPointF pos, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, pos, receiver->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(receiver, &event);
-}
-
-void click(QWidget* port, QPointF pos) {
-    sendMouse(port, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton);
-    sendMouse(port, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(port, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
-}
+using MouseInput::click;
 
 PDFLinkConfirmation* openDialog(BlueprintPDFView& view) {
     for (PDFLinkConfirmation* dialog : view.findChildren<PDFLinkConfirmation*>()) {
@@ -147,7 +138,7 @@ void TstLinkSafety::coveringLinksAreNotFollowed() {
     const QPointF at = view.convertRectFromPage(QRectF(onPage.center(), QSizeF(1, 1)), view.document()->page(0)).topLeft();
 
     // Hovering tells where it leads either way.
-    sendMouse(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     QTRY_COMPARE(model->linkTargetText(), PDFDrawingTexts::linkToPage(2));
     QCOMPARE(port->cursor().shape(), followed ? Qt::PointingHandCursor : Qt::OpenHandCursor);
     const QString status = model->statusText();
@@ -194,7 +185,7 @@ void TstLinkSafety::addressesAskFirst() {
     });
     QWidget* port = view.viewport();
     const QPointF at = view.convertRectFromPage(kSmallLink, view.document()->page(0)).center();
-    sendMouse(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    MouseInput::send(port, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     QTRY_VERIFY(view.hoveredLink().has_value());
     // The status bar writes the hidden characters out as the dialog does.
     QVERIFY2(!model->linkTargetText().contains(QChar(0x202E)), qPrintable(model->linkTargetText()));
