@@ -17,7 +17,7 @@ long long lengthOf(fz_context* ctx, pdf_obj* obj) {
     return 0;
 }
 
-// A file specification: a string, or a dictionary naming the file several ways.
+// A link's target file (/F): a string, or a dictionary naming the file several ways.
 long long fileSpecLength(fz_context* ctx, pdf_obj* spec) {
     if (!pdf_is_dict(ctx, spec))
         return lengthOf(ctx, spec);

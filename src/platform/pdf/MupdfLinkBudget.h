@@ -23,7 +23,7 @@ inline constexpr int kLinkOverheadBytes = 128;
 // load. This runs before the page is loaded and, from the lengths of the
 // file's own string objects (nothing copied), keeps a page's /Annots to the
 // budgets above: an annotation whose link strings (/URI and the document's
-// URI base, file specifications, named destinations) are longer than
+// URI base, target file names, named destinations) are longer than
 // kMaximumLinkAddressBytes is left out, and once the page's links have cost
 // kMaximumPageLinkBytes the later annotations carrying a link are left out.
 // Leaving out means: in memory only, the page's /Annots becomes an array of
