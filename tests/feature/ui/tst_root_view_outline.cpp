@@ -81,6 +81,17 @@ private:
         return QTest::qWaitFor([&] { return rig.model->pdfView()->navigation()->isRead(); }, 10000);
     }
 
+    // Shows the rig, opens `path`, chooses the outline tab and waits for its
+    // tree; nullptr when any of it fails.
+    PDFOutlineTree* showOutline(RootViewRig& rig, const QString& path) {
+        if (!rig.show() || !openAndRead(rig, path))
+            return nullptr;
+        PDFDocumentArea* area = rig.root->documentArea();
+        area->sidebar()->setCurrentIndex(PDFDocumentArea::kOutlineTab);
+        PDFOutlineTree* tree = area->outline()->tree();
+        return QTest::qWaitFor([tree] { return tree->isVisible(); }, 5000) ? tree : nullptr;
+    }
+
     QTemporaryDir m_dir;
     QString m_set;
     QString m_plain;
@@ -122,12 +133,8 @@ void TestRootViewOutline::outlineTabListsTheOutline() {
 
 void TestRootViewOutline::activatingAnEntryGoesThereAndBackComesBack() {
     RootViewRig rig;
-    QVERIFY(rig.show());
-    QVERIFY(openAndRead(rig, m_set));
-    PDFDocumentArea* area = rig.root->documentArea();
-    area->sidebar()->setCurrentIndex(PDFDocumentArea::kOutlineTab);
-    PDFOutlineTree* tree = area->outline()->tree();
-    QTRY_VERIFY(tree->isVisible());
+    PDFOutlineTree* tree = showOutline(rig, m_set);
+    QVERIFY(tree);
     BlueprintPDFView* view = rig.model->pdfView();
 
     // A click on a named destination: its page, the destination's point at the top.
@@ -298,12 +305,8 @@ void TestRootViewOutline::absurdEntriesAreShownAndHarmless() {
     const QString path = m_dir.filePath(QStringLiteral("absurd.pdf"));
     QVERIFY(writeHostileOutline(path, HostileOutline::Absurd));
     RootViewRig rig;
-    QVERIFY(rig.show());
-    QVERIFY(openAndRead(rig, path));
-    PDFDocumentArea* area = rig.root->documentArea();
-    area->sidebar()->setCurrentIndex(PDFDocumentArea::kOutlineTab);
-    PDFOutlineTree* tree = area->outline()->tree();
-    QTRY_VERIFY(tree->isVisible());
+    PDFOutlineTree* tree = showOutline(rig, path);
+    QVERIFY(tree);
     const QAbstractItemModel* model = tree->model();
     QCOMPARE(model->rowCount(), 4);
     QCOMPARE(model->index(1, 0).data().toString(), PDFOutlineModel::untitled());
@@ -325,12 +328,9 @@ void TestRootViewOutline::absurdEntriesAreShownAndHarmless() {
 
 void TestRootViewOutline::tabsTreeItemsAndFilterAreNamed() {
     RootViewRig rig;
-    QVERIFY(rig.show());
-    QVERIFY(openAndRead(rig, m_set));
+    PDFOutlineTree* tree = showOutline(rig, m_set);
+    QVERIFY(tree);
     PDFDocumentArea* area = rig.root->documentArea();
-    area->sidebar()->setCurrentIndex(PDFDocumentArea::kOutlineTab);
-    PDFOutlineTree* tree = area->outline()->tree();
-    QTRY_VERIFY(tree->isVisible());
 
     QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(area->sidebar()->tabBar());
     QVERIFY(tabs);
