@@ -2,6 +2,7 @@
 // and copying the highlighted hit: a real model, the real scan and view, the
 // application's menu bar on the window, keys delivered to the focus widget.
 
+#include "RecordingPasteboard.h"
 #include "PdfFixtures.h"
 #include "ViewerTestSupport.h"
 #include "app/ApplicationMenu.h"
@@ -19,21 +20,6 @@
 #include <QtTest>
 
 namespace {
-
-class RecordingPasteboard : public Pasteboard {
-public:
-    void clearContents() override { data.clear(); }
-    void declareTypes(const QStringList& types) override { declared = types; }
-    bool setData(const QByteArray& bytes, const QString& type) override {
-        if (!declared.contains(type))
-            return false;
-        data.insert(type, bytes);
-        return true;
-    }
-    QString text() const { return QString::fromUtf8(data.value(QStringLiteral("text/plain"))); }
-    QStringList declared;
-    QHash<QString, QByteArray> data;
-};
 
 void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);

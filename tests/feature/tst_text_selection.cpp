@@ -2,6 +2,7 @@
 // the offscreen platform, generated PDFs of known text, the real engine, and
 // the pointer driven through QTest as a user drives it.
 
+#include "RecordingPasteboard.h"
 #include "PdfFixtures.h"
 #include "app/ApplicationMenu.h"
 #include "feature/viewer/BlueprintPDFView.h"
@@ -21,27 +22,6 @@
 #include <memory>
 
 namespace {
-
-// Keeps what was written, by type.
-class RecordingPasteboard : public Pasteboard {
-public:
-    void clearContents() override {
-        ++clears;
-        data.clear();
-    }
-    void declareTypes(const QStringList& types) override { declared = types; }
-    bool setData(const QByteArray& bytes, const QString& type) override {
-        if (!declared.contains(type))
-            return false;
-        data.insert(type, bytes);
-        return true;
-    }
-    QString text() const { return QString::fromUtf8(data.value(QStringLiteral("text/plain"))); }
-
-    int clears = 0;
-    QStringList declared;
-    QHash<QString, QByteArray> data;
-};
 
 const QString kLine1 = QStringLiteral("The quick brown fox");
 const QString kLine2 = QStringLiteral("jumps over the lazy dog");
