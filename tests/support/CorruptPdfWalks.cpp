@@ -17,16 +17,9 @@ namespace CorruptPdfs {
 
 namespace {
 
-QByteArray num(qint64 n) {
-    return QByteArray::number(n);
-}
-QByteArray ref(int n) {
-    return num(n) + " 0 R";
-}
-
-QByteArray deflate(const QByteArray& data) {
-    return qCompress(data, 9).mid(4);
-}
+using RawPdfSyntax::deflate;
+using RawPdfSyntax::num;
+using RawPdfSyntax::ref;
 
 const QByteArray kLeafTail = " /MediaBox [0 0 200 200] /Contents @C@ >>";
 const QByteArray kContent = "0 0 1 RG 20 20 160 160 re S\n";

@@ -12,17 +12,9 @@ namespace {
 
 using Extras = std::function<QByteArray(RawPdfWriter&)>;
 
-QByteArray num(qint64 n) {
-    return QByteArray::number(n);
-}
-QByteArray ref(int n) {
-    return num(n) + " 0 R";
-}
-
-// Raw zlib data (what /FlateDecode expects): qCompress minus its length prefix.
-QByteArray deflate(const QByteArray& data) {
-    return qCompress(data, 9).mid(4);
-}
+using RawPdfSyntax::deflate;
+using RawPdfSyntax::num;
+using RawPdfSyntax::ref;
 
 // One 200 x 200 pt page drawing `content`. `extras` may add objects and
 // returns text for the page dictionary (resources, boxes, ...).

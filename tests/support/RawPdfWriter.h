@@ -29,3 +29,18 @@ private:
     QByteArray m_out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
     std::vector<qint64> m_offsets; // by object number - 1; -1 = reserved, not written
 };
+
+// Pieces of PDF syntax for writing objects by hand.
+namespace RawPdfSyntax {
+inline QByteArray num(qint64 n) {
+    return QByteArray::number(n);
+}
+// An indirect reference to object `n`, generation 0.
+inline QByteArray ref(int n) {
+    return num(n) + " 0 R";
+}
+// Raw zlib data (what /FlateDecode expects): qCompress minus its length prefix.
+inline QByteArray deflate(const QByteArray& data) {
+    return qCompress(data, 9).mid(4);
+}
+} // namespace RawPdfSyntax
