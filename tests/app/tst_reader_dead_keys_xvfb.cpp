@@ -6,6 +6,7 @@
 // Qt's xcb platform with its input method, as a keyboard's do. Run by
 // run-under-xvfb.sh on a private Xvfb.
 
+#include "RunProgram.h"
 #include "PdfFixtures.h"
 #include "TestEnvironment.h"
 #include "app/PDFApplication.h"
@@ -24,16 +25,6 @@
 
 namespace {
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        qWarning() << program << arguments << process.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // Counts the presses and releases of Alt that reach the application.
 class AltWatch : public QObject {
@@ -81,11 +72,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model().pageCount(), 5, 20000);
         window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window(), 10000));
-        QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("de")}));
+        QVERIFY(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("de")}));
     }
 
     void cleanupTestCase() {
-        run(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+        runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
         m_app.reset();
     }
 
@@ -120,19 +111,19 @@ private slots:
         if (altHeldFirst) {
             AltWatch alt;
             qApp->installEventFilter(&alt);
-            QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt")}));
+            QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt")}));
             QTRY_VERIFY(alt.presses > 0);
-            QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("21")})); // ´
-            QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")}));
+            QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("21")})); // ´
+            QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")}));
             QTRY_VERIFY(alt.releases > 0);
             qApp->removeEventFilter(&alt);
         } else {
-            QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+21")})); // Alt+´
+            QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+21")})); // Alt+´
         }
         QTRY_VERIFY2(model().zoomPercentage() > zoom, qPrintable(QString::number(model().zoomPercentage())));
 
         // The next keys are the field's, without an accent.
-        QVERIFY(run(QStringLiteral("xdotool"), {QStringLiteral("type"), typed}));
+        QVERIFY(runProgram(QStringLiteral("xdotool"), {QStringLiteral("type"), typed}));
         QTRY_COMPARE(edit->text(), typed);
         QVERIFY(edit->hasFocus());
         auto* bar = window()->findChild<QMenuBar*>();

@@ -3,6 +3,7 @@
 // would), and the key events reach a real window through Qt's xcb platform.
 // Run by run-under-xvfb.sh on a private Xvfb.
 
+#include "RunProgram.h"
 #include "CountingSystemAlert.h"
 #include "RecordingAccessibilityAnnouncer.h"
 #include "feature/shortcuts/PDFShortcutRecorder.h"
@@ -49,16 +50,6 @@ PDFViewerShortcut sc(const QString& key, qint64 modifiers) {
     return PDFViewerShortcut(PDFViewerShortcutKey(key), M(modifiers));
 }
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        qWarning() << program << arguments << process.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 // One window that reads every key press through a live bridge, the way the
 // recorder and the host's dispatcher read them.
@@ -96,7 +87,7 @@ class TestKeyboardLayoutsXvfb : public QObject {
     // window and waits until the probe saw one more key press.
     bool press(const QString& keys) {
         const int before = m_probe->presses;
-        if (!run(QStringLiteral("xdotool"),
+        if (!runProgram(QStringLiteral("xdotool"),
                  {QStringLiteral("key"), keys}))
             return false;
         return QTest::qWaitFor([&] { return m_probe->presses == before + 1; }, 10000);
@@ -121,7 +112,7 @@ private slots:
         m_probe->setFocus();
     }
 
-    void cleanupTestCase() { run(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
+    void cleanupTestCase() { runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("us")}); }
 
     // What the recorder records and which command the key fires with the
     // default configuration, per layout. Keycodes are the evdev ones of a
@@ -206,7 +197,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(std::optional<PDFViewerShortcut>, recorded);
         QFETCH(std::optional<PDFViewerShortcutAction>, fired);
-        QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+        QVERIFY(runProgram(QStringLiteral("setxkbmap"), {layout}));
         QVERIFY(activate(m_probe.get()));
         QVERIFY(press(keys));
         QCOMPARE(m_probe->recorded.last(), recorded);
@@ -216,7 +207,7 @@ private slots:
     // A key that the bridge cannot name (the compose key) fires nothing and
     // records nothing; the next key is read normally.
     void composeKeyNamesNothing() {
-        QVERIFY(run(QStringLiteral("setxkbmap"),
+        QVERIFY(runProgram(QStringLiteral("setxkbmap"),
                     {QStringLiteral("-layout"), QStringLiteral("de"), QStringLiteral("-option"), QString(),
                      QStringLiteral("-option"), QStringLiteral("compose:menu")}));
         QVERIFY(activate(m_probe.get()));
@@ -225,14 +216,14 @@ private slots:
         QCOMPARE(m_probe->fired.last(), std::nullopt);
         QVERIFY(press(QStringLiteral("alt+41")));
         QCOMPARE(m_probe->fired.last(), std::optional<PDFViewerShortcutAction>(A::togglePresentation));
-        QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("-option"), QString()}));
+        QVERIFY(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-option"), QString()}));
     }
 
     // Switching layouts (the XKB group) is followed at once: the same key is
     // "y" on the first group (us) and "z" on the second (de). xdotool sends
     // every key in group one, so the keys go through XTEST directly here.
     void layoutSwitchesAreFollowed() {
-        QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,de")}));
+        QVERIFY(runProgram(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us,de")}));
         QVERIFY(activate(m_probe.get()));
         auto* native = qApp->nativeInterface<QNativeInterface::QX11Application>();
         QVERIFY(native && native->connection());
@@ -285,7 +276,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(PDFViewerShortcut, expected);
         QFETCH(QString, text);
-        QVERIFY(run(QStringLiteral("setxkbmap"), {layout}));
+        QVERIFY(runProgram(QStringLiteral("setxkbmap"), {layout}));
         RecordingAccessibilityAnnouncer announcer;
         CountingSystemAlert alert;
         QWidget window;
@@ -300,7 +291,7 @@ private slots:
         QVERIFY(activate(&window));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->isRecordingShortcut());
-        QVERIFY(run(QStringLiteral("xdotool"),
+        QVERIFY(runProgram(QStringLiteral("xdotool"),
                     {QStringLiteral("key"), keys}));
         QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 1, 10000);
         QCOMPARE(recorded.first(), expected);
