@@ -46,6 +46,16 @@ qint64 nowNs() {
     return qint64(ts.tv_sec) * 1000000000ll + ts.tv_nsec;
 }
 
+// Marks the open entry as used now. The time is read from the fine clock:
+// the kernel's own file times move in scheduler ticks (several ms), which
+// would tie entries used in quick succession.
+void touch(int fd) {
+    struct timespec now[2] {};
+    clock_gettime(CLOCK_REALTIME, &now[0]);
+    now[1] = now[0];
+    ::futimens(fd, now);
+}
+
 bool isEntryName(const char* name) {
     const size_t n = strlen(name);
     const size_t s = strlen(ViewCache::kEntrySuffix);
@@ -200,8 +210,7 @@ std::optional<CachedView> ViewCache::lookup(const ViewCacheKey& key) {
     std::optional<CachedView> view = ViewCacheEntry::decode(bytes);
     if (!view || view->key != key)
         return drop();
-    const struct timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-    ::futimens(file.fd, now);
+    touch(file.fd);
     return view;
 }
 
@@ -219,7 +228,10 @@ bool ViewCache::store(const CachedView& view) {
     const int fd = ::openat(folder.fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
+    if (ok)
+        touch(fd);
+    ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::renameat(folder.fd, temp.constData(), folder.fd, name.constData()) != 0) {
         ::unlinkat(folder.fd, temp.constData(), 0);

@@ -1,5 +1,7 @@
 #include "platform/ViewCacheEntry.h"
 
+#include "platform/FastPng.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -36,14 +38,13 @@ bool rectFinite(const QRectF& r) {
 }
 
 QByteArray encodeImage(const QImage& image, ImageEncoding encoding) {
+    if (encoding.format == ImageFormat::Png)
+        return FastPng::write(image);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, formatName(encoding.format));
-    if (encoding.format == ImageFormat::Png)
-        writer.setCompression(std::clamp(encoding.level, 0, 9));
-    else
-        writer.setQuality(std::clamp(encoding.level, 0, 100));
+    writer.setQuality(std::clamp(encoding.level, 0, 100));
     if (!writer.write(image))
         return {};
     return out;
@@ -174,7 +175,7 @@ quint32 getLE32(const char* p) {
 } // namespace
 
 ImageEncoding defaultEncoding() {
-    return {ImageFormat::Png, 1};
+    return {ImageFormat::Png, 0};
 }
 
 bool isWithinLimits(const CachedView& v) {

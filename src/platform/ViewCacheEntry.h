@@ -38,15 +38,17 @@ inline constexpr int kMaxSide = 32768;
 inline constexpr qint64 kMaxPicturePixels = 40ll << 20;
 inline constexpr qint64 kMaxThumbnailPixels = 16ll << 20;
 
-enum class ImageFormat { Png, WebP };
+// Png: our own writer (FastPng.h), the one used. QtPng and WebP go through
+// QImageWriter (WebP needs Qt's image-formats plugin) and are kept for the
+// benchmark's comparison; every entry is read with QImageReader.
+enum class ImageFormat { Png, QtPng, WebP };
 
-// How the images are compressed. The default is the one measured best for a
-// first view (see the README's benchmark); the others are kept for the
-// benchmark's comparison.
 struct ImageEncoding {
     ImageFormat format = ImageFormat::Png;
-    // PNG: zlib level 0-9. WebP: 0-100, where 100 is lossless.
-    int level = 1;
+    // QtPng: QImageWriter quality 0-100 (Qt 6.4 maps it to zlib level
+    // (100 - quality) * 9 / 91 and ignores the compression option).
+    // WebP: quality 0-100, where 100 is lossless. Png: unused.
+    int level = 0;
 };
 ImageEncoding defaultEncoding();
 
