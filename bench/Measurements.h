@@ -28,4 +28,9 @@ void measureLifecycle(const BenchFiles& files, Report& report, QTextStream& log)
 // tab is chosen, longest main-thread turn while reading, showing and filtering.
 void measureOutline(const BenchFiles& files, Report& report, QTextStream& log);
 
+// The view cache (ViewCacheFigures.cpp): the key's sampled hash on a 256 MiB
+// file, a 1920 × 1200 picture encoded and decoded in each candidate format,
+// 200 documents stored, lookups.
+void measureViewCache(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

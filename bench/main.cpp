@@ -30,6 +30,7 @@ const std::vector<std::pair<QString, Group>>& groups() {
         {QStringLiteral("open"), bench::measureOpen},     {QStringLiteral("search"), bench::measureSearch},
         {QStringLiteral("scroll"), bench::measureScroll}, {QStringLiteral("lifecycle"), bench::measureLifecycle},
         {QStringLiteral("outline"), bench::measureOutline},
+        {QStringLiteral("view-cache"), bench::measureViewCache},
     };
     return all;
 }
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
                                    QDir::temp().filePath(QStringLiteral("folvix-bench")));
     QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll, lifecycle, outline)."),
+        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll, lifecycle, outline, view-cache)."),
         QStringLiteral("NAMES"));
     QCommandLineOption groupOption(QStringLiteral("group"),
                                    QStringLiteral("Internal: measure one group here and print its figures."),
