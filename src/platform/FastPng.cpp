@@ -7,9 +7,9 @@
 namespace FastPng {
 namespace {
 
-// Rows in each sampled band and the distance between bands' starts.
-constexpr int kSampleRows = 2;
-constexpr int kSampleStride = 64;
+// Rows sampled, spread evenly over the image (a page's white margins at the
+// top must not decide for the drawing below them).
+constexpr int kSampleRows = 16;
 
 void appendChunk(QByteArray& out, const char (&type)[5], const QByteArray& data) {
     char word[4];
@@ -24,22 +24,22 @@ void appendChunk(QByteArray& out, const char (&type)[5], const QByteArray& data)
 }
 
 // Deflates rows of `image` (each prefixed with filter type 0) as one zlib
-// stream at `level`; `stride` > 1 takes only the sampled bands. Empty on
-// failure.
+// stream at `level`: every row, or only kSampleRows of them when
+// `sampleOnly`. Empty on failure.
 QByteArray deflateRows(const QImage& image, int level, bool sampleOnly) {
+    const int rows = sampleOnly ? std::min(kSampleRows, image.height()) : image.height();
     const qsizetype rowBytes = qsizetype(image.width()) * (image.format() == QImage::Format_RGBA8888 ? 4 : 3);
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return {};
     QByteArray out;
-    out.resize(qsizetype(deflateBound(&z, uLong((rowBytes + 1) * image.height()))));
+    out.resize(qsizetype(deflateBound(&z, uLong((rowBytes + 1) * rows))));
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = uInt(out.size());
     const Bytef filterNone = 0;
     bool ok = true;
-    for (int y = 0; y < image.height() && ok; ++y) {
-        if (sampleOnly && y % kSampleStride >= kSampleRows)
-            continue;
+    for (int i = 0; i < rows && ok; ++i) {
+        const int y = sampleOnly ? int((2ll * i + 1) * image.height() / (2ll * rows)) : i;
         z.next_in = const_cast<Bytef*>(&filterNone);
         z.avail_in = 1;
         ok = deflate(&z, Z_NO_FLUSH) == Z_OK;
@@ -63,8 +63,7 @@ QByteArray write(const QImage& source) {
     const qint64 rowBytes = qint64(image.width()) * (alpha ? 4 : 3);
 
     const QByteArray sample = deflateRows(image, 1, true);
-    const qint64 sampleRows = (image.height() / kSampleStride) * kSampleRows +
-                              std::min(image.height() % kSampleStride, kSampleRows);
+    const qint64 sampleRows = std::min(kSampleRows, image.height());
     const bool compressible = !sample.isEmpty() && qint64(sample.size()) * 2 <= sampleRows * (rowBytes + 1);
     const QByteArray pixels = deflateRows(image, compressible ? 1 : 0, false);
     if (pixels.isEmpty())

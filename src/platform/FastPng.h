@@ -10,7 +10,7 @@
 // Qt 6.4.
 //
 // How hard it compresses is decided per image from a sample of its rows
-// (1/32 of them) deflated at zlib level 1: when the sample shrinks to at
+// (16, spread evenly) deflated at zlib level 1: when the sample shrinks to at
 // most half, the whole image is deflated at level 1 (drawings on white paper
 // shrink ~20-800×); otherwise its pixels are stored (deflate level 0), since
 // level 1 would cost ~10× the time for ~40 % on a picture that dense. Any
