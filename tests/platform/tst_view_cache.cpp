@@ -366,7 +366,7 @@ private slots:
                                 "metadata size too large", "image is not PNG", "image size differs from metadata",
                                 "picture header claims 30000 x 30000", "page out of range", "scale out of range",
                                 "rotation of 45", "duplicate thumbnail page", "mtime not a string",
-                                "huge (65 MiB, sparse)", "a folder", "a symbolic link"})
+                                "huge (65 MiB, sparse)", "a folder", "a symbolic link", "owned by another user"})
             QTest::newRow(row) << QString::fromLatin1(row);
     }
     void badEntryIsRemoved() {
@@ -467,6 +467,10 @@ private slots:
         } else if (damage == QLatin1String("a folder")) {
             QVERIFY(QFile::remove(entry));
             QVERIFY(QDir().mkdir(entry));
+        } else if (damage == QLatin1String("owned by another user")) {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            QCOMPARE(::chown(QFile::encodeName(entry).constData(), 65534, 65534), 0);
         } else if (damage == QLatin1String("a symbolic link")) {
             QVERIFY(QFile::remove(entry));
             const QString elsewhere = m_home.filePath(QStringLiteral("docs/elsewhere.fvview"));
@@ -475,7 +479,7 @@ private slots:
         } else {
             QVERIFY(writeFile(entry, bad));
         }
-        if (damage != QLatin1String("a symbolic link"))
+        if (damage != QLatin1String("a symbolic link") && damage != QLatin1String("owned by another user"))
             QVERIFY(!ViewCacheEntry::decode(readFile(entry)));
 
         QVERIFY(!cache.lookup(*key));
@@ -702,6 +706,28 @@ private slots:
         QVERIFY(!cache.lookup(keys.at(0)));
         QCOMPARE(filesIn(cacheFolder()), QStringList{QStringLiteral("notes.txt")});
         QVERIFY(QFileInfo(cacheFolder() + QStringLiteral("/sub")).isDir());
+    }
+
+    void crashLeftoversGoOldOnesOnly() {
+        // Temporary files of a store that never finished: removed by a later
+        // store once ten minutes old (a younger one may be another writer's),
+        // and by clear().
+        const auto key = ViewCacheKey::forFile(document(QStringLiteral("a.pdf"), 100));
+        ViewCache cache(cacheFolder());
+        QVERIFY(cache.store(viewFor(*key)));
+        const QString old = entryPath(QStringLiteral("/x/old.pdf")) + QStringLiteral(".tmp-1");
+        const QString young = entryPath(QStringLiteral("/x/young.pdf")) + QStringLiteral(".tmp-2");
+        QVERIFY(writeFile(old, "half an entry"));
+        QVERIFY(writeFile(young, "half an entry"));
+        struct timespec longAgo {};
+        clock_gettime(CLOCK_REALTIME, &longAgo);
+        longAgo.tv_sec -= 11 * 60;
+        setMtime(old, longAgo);
+        QVERIFY(cache.store(viewFor(*key, 5)));
+        QVERIFY(!QFileInfo::exists(old));
+        QVERIFY(QFileInfo::exists(young));
+        cache.clear();
+        QVERIFY(filesIn(cacheFolder()).isEmpty());
     }
 
     void lookupsAreQuick() {
