@@ -4,6 +4,7 @@
 #include "platform/pdf/PdfFile.h"
 #include "platform/pdf/PdfLayers.h"
 #include "platform/pdf/PdfLinks.h"
+#include "platform/pdf/PdfMeasure.h"
 #include "platform/pdf/PdfNavigation.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfTypes.h"
@@ -180,6 +181,13 @@ public:
     // Off the UI thread: loads the page under the document's lock. Empty for
     // a page without links, out of range or on an engine error.
     QList<PdfLink> links(int pageIndex) const;
+
+    // --- measurement properties; see PdfDocumentMeasures.cpp ---------------------
+    // The viewports (/VP) and /UserUnit of page `pageIndex`, in page space.
+    // Off the UI thread: reads the page object under the document's lock, in
+    // bounded time (PdfPageMeasures' limits). Empty for a page without them,
+    // out of range or on an engine error; broken entries are marked, never thrown.
+    PdfPageMeasures pageMeasures(int pageIndex) const;
 
     // --- outline and page labels; see PdfDocumentNavigation.cpp -------------------
     // The outline, read with a bounded walk of the file's /Outlines (each
