@@ -89,6 +89,13 @@ fz_matrix pageObjectDisplayToPageSpace(fz_context* ctx, pdf_obj* pageobj) {
     return fz_concat(fz_invert_matrix(pageCtm), userToPageSpace(crop));
 }
 
+fz_matrix pageObjectUserToPageSpace(fz_context* ctx, pdf_obj* pageobj) {
+    fz_rect media, crop;
+    int rotate;
+    userBoxes(ctx, pageobj, &media, &crop, &rotate);
+    return userToPageSpace(crop);
+}
+
 
 namespace {
 

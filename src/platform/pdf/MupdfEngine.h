@@ -81,6 +81,10 @@ fz_matrix userToPageSpace(fz_rect userCrop);
 // as link rectangles and destinations come) into our page space. Throws on
 // engine errors (call inside fz_try).
 fz_matrix pageObjectDisplayToPageSpace(fz_context* ctx, pdf_obj* pageobj);
+// The matrix from the PDF's user space of a page object (y up, the media
+// box's coordinates) into page space: what a rectangle the file gives in
+// user space (a viewport's /BBox) is on our pages. Throws on engine errors.
+fz_matrix pageObjectUserToPageSpace(fz_context* ctx, pdf_obj* pageobj);
 
 // Records page `index` into a new display list whose coordinates are page
 // space. nullptr on error or cancellation. `listBytes` receives the net bytes
