@@ -90,5 +90,6 @@ private:
     std::map<int, Entry> m_entries;
     std::list<int> m_lru; // least recently used first
     std::map<int, Build> m_builds;
+    std::map<int, quint64> m_failed; // page → the content revision it could not be read at
     qint64 m_bytes = 0;
 };
