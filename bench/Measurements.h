@@ -33,4 +33,8 @@ void measureOutline(const BenchFiles& files, Report& report, QTextStream& log);
 // 200 documents stored, lookups.
 void measureViewCache(const BenchFiles& files, Report& report, QTextStream& log);
 
+// Snapping on the dense A0 sheet of 400,000 segments (MeasureFigures.cpp): the
+// snap index's build time against a fit render, its memory, query p99.
+void measureSnapping(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

@@ -31,6 +31,7 @@ const std::vector<std::pair<QString, Group>>& groups() {
         {QStringLiteral("scroll"), bench::measureScroll}, {QStringLiteral("lifecycle"), bench::measureLifecycle},
         {QStringLiteral("outline"), bench::measureOutline},
         {QStringLiteral("view-cache"), bench::measureViewCache},
+        {QStringLiteral("measure"), bench::measureSnapping},
     };
     return all;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -185,8 +186,27 @@ SnapResult SnapIndex::snap(QPointF pagePoint, double radius, std::optional<QPoin
         const quint32 end = m_cellStart[rowStart + size_t(cx1) + 1];
         candidates.insert(candidates.end(), m_cellItems.begin() + begin, m_cellItems.begin() + end);
     }
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    // A segment is listed in every cell it passes: keep each once (an
+    // open-addressing set; sorting the list cost more than the rest of the query).
+    {
+        thread_local std::vector<quint32> seen;
+        size_t size = 64;
+        while (size < candidates.size() * 2)
+            size *= 2;
+        seen.assign(size, std::numeric_limits<quint32>::max());
+        const size_t mask = size - 1;
+        size_t kept = 0;
+        for (const quint32 id : candidates) {
+            size_t slot = (size_t(id) * 2654435761u) & mask;
+            while (seen[slot] != std::numeric_limits<quint32>::max() && seen[slot] != id)
+                slot = (slot + 1) & mask;
+            if (seen[slot] == id)
+                continue;
+            seen[slot] = id;
+            candidates[kept++] = id;
+        }
+        candidates.resize(kept);
+    }
 
     const double r2 = radius * radius;
     Best best;
@@ -247,10 +267,21 @@ SnapResult SnapIndex::snap(QPointF pagePoint, double radius, std::optional<QPoin
         if (straight > count)
             std::partial_sort(near.begin(), near.begin() + count, straightEnd,
                               [](const Near& a, const Near& b) { return a.d2 < b.d2; });
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        Box boxes[kMaximumIntersectionSegments];
+        for (size_t i = 0; i < count; ++i) {
+            const Segment& s = m_segments[near[i].index];
+            boxes[i] = {std::min(s.ax, s.bx), std::min(s.ay, s.by), std::max(s.ax, s.bx), std::max(s.ay, s.by)};
+        }
         for (size_t i = 0; i < count; ++i) {
             const Segment& s = m_segments[near[i].index];
             const double sx = s.bx - s.ax, sy = s.by - s.ay;
             for (size_t j = i + 1; j < count; ++j) {
+                if (boxes[j].x0 > boxes[i].x1 || boxes[j].x1 < boxes[i].x0 || boxes[j].y0 > boxes[i].y1 ||
+                    boxes[j].y1 < boxes[i].y0)
+                    continue; // cannot cross
                 const Segment& o = m_segments[near[j].index];
                 const double ox = o.bx - o.ax, oy = o.by - o.ay;
                 const double denominator = sx * oy - sy * ox;

@@ -32,7 +32,7 @@ public:
     static constexpr qint64 kMaximumCellEntries = 6'000'000;
     // Intersections are looked for among at most this many segments nearest
     // the pointer (pairs grow with its square).
-    static constexpr int kMaximumIntersectionSegments = 48;
+    static constexpr int kMaximumIntersectionSegments = 32;
 
     SnapIndex() = default;
     // Takes the geometry's segments (moved out). Its truncated flag carries over.
