@@ -41,6 +41,7 @@ QByteArray snapSheet() {
         "100 500 m 500 500 l S\n"                       // a long one
         "300 600 m 300 655 345 700 400 700 c S\n"       // a curve
         "460 720 40 40 re f\n"                          // a filled square
+        "500 400 m 560 400 l 560 460 l f\n"             // a fill closed without saying so
         "-100 780 m 100 780 l S\n"                      // leaves the page at x = 0
         "450 600 100 60 re W n\n"                       // a clip path only
         "Q\n"
@@ -114,6 +115,7 @@ private slots:
     void millionsStopAtThePageBudget();
     void cancelled();
     void denseSheetFits();
+    void agreesWithEverySegment();
     void cacheBuildsOnWorkers();
     void cacheRecollectsAfterLayerChange();
     void cacheIsBounded();
@@ -157,8 +159,8 @@ void TstSnapIndex::collected() {
         QVERIFY(!(s.a.y() > 725 && s.a.y() < 770 && s.a.x() > 90 && s.a.x() < 300));
         (s.flags & PdfGeometrySegment::Chord ? chords : straight)++;
     }
-    // 2 + 1 + 4 + 1 + 1 straight lines, 4 sides of the square, 1 line clipped.
-    QCOMPARE(straight, 14);
+    // 2 + 1 + 4 + 1 + 1 straight lines, 4 sides of the square, 3 of the triangle, 1 line clipped.
+    QCOMPARE(straight, 17);
     QVERIFY(chords >= 2);
 }
 
@@ -177,6 +179,8 @@ void TstSnapIndex::snap_data() {
     QTest::newRow("corner 3") << QPointF(151, 357) << 6.0 << none << SnapKind::Endpoint << QPointF(150, 360);
     QTest::newRow("corner 4") << QPointF(49, 361) << 6.0 << none << SnapKind::Endpoint << QPointF(50, 360);
     QTest::newRow("filled square's corner") << QPointF(461, 721) << 4.0 << none << SnapKind::Endpoint << QPointF(460, 720);
+    QTest::newRow("fill's implicit closing edge") << QPointF(531, 429) << 3.0 << none << SnapKind::Midpoint
+                                                  << QPointF(530, 430);
     QTest::newRow("midpoint within a small radius") << QPointF(410, 300.5) << 5.0 << none << SnapKind::Midpoint
                                                     << QPointF(410, 300);
     QTest::newRow("endpoint beats a closer midpoint") << QPointF(411, 300.5) << 15.0 << none << SnapKind::Endpoint
@@ -309,6 +313,85 @@ void TstSnapIndex::denseSheetFits() {
         if (r.kind != SnapKind::None)
             QVERIFY(std::hypot(r.point.x() - at.x(), r.point.y() - at.y()) <= 30.0 + 1e-9);
     }
+}
+
+// The grid finds what a look at every segment finds: random segments in
+// every direction, random queries, the same rules applied by brute force.
+void TstSnapIndex::agreesWithEverySegment() {
+    QRandomGenerator random(99);
+    PdfPageGeometry g;
+    g.bounds = QRectF(0, 0, 1000, 1000);
+    for (int i = 0; i < 3000; ++i) {
+        const QPointF a(random.bounded(1000.0), random.bounded(1000.0));
+        const double angle = random.bounded(2 * M_PI), length = 2 + random.bounded(120.0);
+        const QPointF b(std::clamp(a.x() + length * std::cos(angle), 0.0, 1000.0),
+                        std::clamp(a.y() + length * std::sin(angle), 0.0, 1000.0));
+        const quint8 flags = i % 7 == 0 ? quint8(PdfGeometrySegment::Chord)
+                                        : quint8(PdfGeometrySegment::EndpointA | PdfGeometrySegment::EndpointB);
+        g.segments.push_back({a, b, flags});
+    }
+    const std::vector<PdfGeometrySegment> all = g.segments;
+    const SnapIndex index{PdfPageGeometry(g)};
+    const auto rank = [](SnapKind k) { return int(k); }; // the enum is in priority order
+    int checked = 0;
+    for (int q = 0; q < 3000; ++q) {
+        const QPointF p(random.bounded(1000.0), random.bounded(1000.0));
+        const QPointF previous(random.bounded(1000.0), random.bounded(1000.0));
+        const double radius = 1 + random.bounded(12.0);
+        SnapKind bestKind = SnapKind::None;
+        double bestDistance = 0;
+        const auto offer = [&](SnapKind k, QPointF at) {
+            const double d = std::hypot(at.x() - p.x(), at.y() - p.y());
+            if (d > radius)
+                return;
+            if (bestKind == SnapKind::None || rank(k) < rank(bestKind) || (k == bestKind && d < bestDistance)) {
+                bestKind = k;
+                bestDistance = d;
+            }
+        };
+        std::vector<const PdfGeometrySegment*> near;
+        for (const PdfGeometrySegment& s : all) {
+            const QPointF d = s.b - s.a;
+            const double len2 = QPointF::dotProduct(d, d);
+            const double t = std::clamp(QPointF::dotProduct(p - s.a, d) / len2, 0.0, 1.0);
+            const QPointF nearest = s.a + t * d;
+            if (std::hypot(nearest.x() - p.x(), nearest.y() - p.y()) > radius)
+                continue;
+            near.push_back(&s);
+            offer(SnapKind::Nearest, nearest);
+            if (s.flags & PdfGeometrySegment::EndpointA)
+                offer(SnapKind::Endpoint, s.a);
+            if (s.flags & PdfGeometrySegment::EndpointB)
+                offer(SnapKind::Endpoint, s.b);
+            if (!(s.flags & PdfGeometrySegment::Chord))
+                offer(SnapKind::Midpoint, (s.a + s.b) / 2);
+            const double ft = QPointF::dotProduct(previous - s.a, d) / len2;
+            if (ft >= 0 && ft <= 1)
+                offer(SnapKind::Perpendicular, s.a + ft * d);
+        }
+        for (size_t i = 0; i < near.size(); ++i) {
+            for (size_t j = i + 1; j < near.size(); ++j) {
+                const PdfGeometrySegment &s = *near[i], &o = *near[j];
+                if ((s.flags | o.flags) & PdfGeometrySegment::Chord)
+                    continue;
+                const QPointF r = s.b - s.a, v = o.b - o.a, w = o.a - s.a;
+                const double den = r.x() * v.y() - r.y() * v.x();
+                if (den == 0)
+                    continue;
+                const double t = (w.x() * v.y() - w.y() * v.x()) / den, u = (w.x() * r.y() - w.y() * r.x()) / den;
+                if (t >= 0 && t <= 1 && u >= 0 && u <= 1)
+                    offer(SnapKind::Intersection, s.a + t * r);
+            }
+        }
+        if (near.size() > size_t(SnapIndex::kMaximumIntersectionSegments))
+            continue; // the index looks among the nearest only
+        const SnapResult r = index.snap(p, radius, previous);
+        QCOMPARE(r.kind, bestKind);
+        if (bestKind != SnapKind::None)
+            QVERIFY(std::abs(std::hypot(r.point.x() - p.x(), r.point.y() - p.y()) - bestDistance) < 1e-9);
+        ++checked;
+    }
+    QVERIFY(checked > 2900);
 }
 
 void TstSnapIndex::cacheBuildsOnWorkers() {

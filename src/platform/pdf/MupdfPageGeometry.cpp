@@ -37,6 +37,7 @@ struct Collector {
     fz_matrix ctm;
     double curX, curY, startX, startY;
     int hasCurrent;
+    int closeSubpaths; // a fill: every subpath is closed, said or not
 };
 
 struct GeometryDevice {
@@ -123,8 +124,16 @@ void transformed(const Collector* dev, float x, float y, double* ox, double* oy)
     *oy = double(x) * m.b + double(y) * m.d + m.f;
 }
 
+// The edge a fill draws back to a subpath's start when the path does not.
+void closeOpenSubpath(Collector* dev) {
+    if (dev->closeSubpaths && dev->hasCurrent && (dev->curX != dev->startX || dev->curY != dev->startY))
+        addSegment(dev, dev->curX, dev->curY, dev->startX, dev->startY,
+                   PdfGeometrySegment::EndpointA | PdfGeometrySegment::EndpointB);
+}
+
 void walkMoveTo(fz_context*, void* arg, float x, float y) {
     auto* dev = static_cast<Collector*>(arg);
+    closeOpenSubpath(dev);
     transformed(dev, x, y, &dev->curX, &dev->curY);
     dev->startX = dev->curX;
     dev->startY = dev->curY;
@@ -203,7 +212,7 @@ bool sameMatrix(const fz_matrix& a, const fz_matrix& b) {
     return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.e == b.e && a.f == b.f;
 }
 
-void collectPath(fz_context* ctx, Collector* dev, const fz_path* path, fz_matrix ctm) {
+void collectPath(fz_context* ctx, Collector* dev, const fz_path* path, fz_matrix ctm, int fill) {
     if (dev->caller && dev->caller->isCancelled()) {
         dev->cancelled = 1;
         stop(dev);
@@ -217,17 +226,19 @@ void collectPath(fz_context* ctx, Collector* dev, const fz_path* path, fz_matrix
     dev->lastCtm = ctm;
     dev->ctm = ctm;
     dev->hasCurrent = 0;
+    dev->closeSubpaths = fill;
     fz_walk_path(ctx, path, &kWalker, dev);
+    closeOpenSubpath(dev);
 }
 
 void fillPath(fz_context* ctx, fz_device* d, const fz_path* path, int, fz_matrix ctm, fz_colorspace*, const float*,
               float, fz_color_params) {
-    collectPath(ctx, reinterpret_cast<GeometryDevice*>(d)->c, path, ctm);
+    collectPath(ctx, reinterpret_cast<GeometryDevice*>(d)->c, path, ctm, 1);
 }
 
 void strokePath(fz_context* ctx, fz_device* d, const fz_path* path, const fz_stroke_state*, fz_matrix ctm,
                 fz_colorspace*, const float*, float, fz_color_params) {
-    collectPath(ctx, reinterpret_cast<GeometryDevice*>(d)->c, path, ctm);
+    collectPath(ctx, reinterpret_cast<GeometryDevice*>(d)->c, path, ctm, 0);
 }
 
 // Runs the replay; false on an engine error.
