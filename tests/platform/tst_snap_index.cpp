@@ -13,6 +13,7 @@
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfPageGeometry.h"
 #include "platform/view/SnapIndex.h"
+#include "platform/view/RenderScheduler.h"
 #include "platform/view/SnapIndexCache.h"
 
 #include <QElapsedTimer>
@@ -118,6 +119,7 @@ private slots:
     void agreesWithEverySegment();
     void cacheBuildsOnWorkers();
     void cacheRecollectsAfterLayerChange();
+    void cacheUsesTheViewsDisplayLists();
     void cacheIsBounded();
 
 private:
@@ -431,6 +433,32 @@ void TstSnapIndex::cacheRecollectsAfterLayerChange() {
     QCOMPARE(cache.index(doc, 0), nullptr);
     QTRY_COMPARE(ready.count(), 2);
     QVERIFY(cache.index(doc, 0)->segmentCount() < before);
+}
+
+// Handed the view's display lists, the cache records a shown page once for
+// its tiles and its geometry; another document's pages are recorded afresh.
+void TstSnapIndex::cacheUsesTheViewsDisplayLists() {
+    SnapIndexCache cache;
+    QSignalSpy ready(&cache, &SnapIndexCache::indexReady);
+    {
+        RenderScheduler scheduler;
+        scheduler.setDocument(m_sheet);
+        cache.setListSource(scheduler.displayListSource());
+        QCOMPARE(cache.index(m_sheet, 0), nullptr);
+        QTRY_COMPARE(ready.count(), 1);
+        QCOMPARE(scheduler.displayListCount(), 1);
+        QVERIFY(cache.index(m_sheet, 0));
+        const std::shared_ptr<PdfDocument> other = load(snapSheet(), QStringLiteral("not-shown.pdf"));
+        QCOMPARE(cache.index(other, 0), nullptr);
+        QTRY_COMPARE(ready.count(), 2);
+        QCOMPARE(scheduler.displayListCount(), 1);
+        QCOMPARE(cache.index(other, 0)->snap(QPointF(52, 299), 6.0).kind, SnapKind::Endpoint);
+    }
+    // The scheduler is gone: its source records afresh.
+    cache.setDocument(m_sheet);
+    QCOMPARE(cache.index(m_sheet, 0), nullptr);
+    QTRY_COMPARE(ready.count(), 3);
+    QVERIFY(cache.index(m_sheet, 0));
 }
 
 void TstSnapIndex::cacheIsBounded() {

@@ -62,6 +62,12 @@ struct RenderShared {
     // so a paint may take them sooner (RenderScheduler::deliverFinished).
     std::deque<RenderScheduler::Result> finished;
     DisplayListCache lists;
+    // What `lists` hold lists of (for displayListSource): the document, their
+    // generation and the document's content revision when they were reset.
+    // Guarded by `mutex`.
+    const PdfDocument* listDocument = nullptr;
+    quint64 listGeneration = 0;
+    quint64 listRevision = 0;
 
     // One task: the most urgent job that may start when it starts (none: the
     // task ends, and the held-back thumbnails get tasks again once the view's
@@ -245,8 +251,37 @@ void RenderScheduler::setDocument(std::shared_ptr<PdfDocument> document) {
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->viewAsked = false;
+        m_shared->listDocument = m_document.get();
+        m_shared->listGeneration = m_generation;
+        m_shared->listRevision = m_document ? m_document->contentRevision() : 0;
     }
     m_shared->lists.reset(m_document, m_generation);
+}
+
+RenderScheduler::DisplayListSource RenderScheduler::displayListSource() const {
+    const std::weak_ptr<RenderShared> weak = m_shared;
+    return [weak](const std::shared_ptr<PdfDocument>& document, int page, PdfCookie* cookie) -> PdfDisplayList {
+        if (!document)
+            return {};
+        // Dropped at the end of this call, on the calling (render) thread.
+        if (const std::shared_ptr<RenderShared> shared = weak.lock()) {
+            bool current = false;
+            quint64 generation = 0;
+            {
+                std::lock_guard lock(shared->mutex);
+                current = shared->receiver && shared->listDocument == document.get() &&
+                          shared->listRevision == document->contentRevision();
+                generation = shared->listGeneration;
+            }
+            if (current && !(cookie && cookie->isCancelled())) {
+                bool failed = false;
+                PdfDisplayList list = shared->lists.acquire(generation, page, &failed);
+                if (!list.isNull() || failed)
+                    return list;
+            }
+        }
+        return document->buildDisplayList(page, cookie);
+    };
 }
 
 int RenderScheduler::displayListCount() const {

@@ -9,10 +9,12 @@
 #include <QObject>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class PdfCookie;
+class PdfDisplayList;
 class PdfDocument;
 class WorkerThreads;
 struct RenderShared;
@@ -84,6 +86,16 @@ public:
     // Display lists held for the current document, and their bytes (see DisplayListCache).
     int displayListCount() const;
     qint64 displayListBytes() const;
+    // Display lists for other work on the render threads (the snap index of
+    // SnapIndexCache::setListSource): the page's list from this scheduler's
+    // cache, so a page is recorded once for its tiles and its geometry. For a
+    // document other than the one shown, or one whose content changed since
+    // the lists were made, the list is recorded afresh. The function may be
+    // called from any thread and outlives the scheduler safely (it then
+    // always records afresh).
+    using DisplayListSource =
+        std::function<PdfDisplayList(const std::shared_ptr<PdfDocument>&, int page, PdfCookie* cookie)>;
+    DisplayListSource displayListSource() const;
 
 signals:
     void tileReady(RenderScheduler::Client client, const TileKey& key, const QImage& image);
