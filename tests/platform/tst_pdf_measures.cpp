@@ -138,6 +138,8 @@ void TstPdfMeasures::viewports_data() {
     QTest::newRow("factor missing") << withMeasure("/X [<< /U (m) >>]") << 1 << K::Invalid << true << false << 1.0;
     QTest::newRow("factor a name (NaN)") << withMeasure("/X [<< /U (m) /C /NaN >>]") << 1 << K::Invalid << true
                                          << false << 1.0;
+    QTest::newRow("factor too large for a number")
+        << withMeasure("/X [<< /U (m) /C 1" + QByteArray(60, '0') + " >>]") << 1 << K::Invalid << true << false << 1.0;
     QTest::newRow("later factor zero") << withMeasure("/X [<< /U (ft) /C 0.1 >> << /U (in) /C 0 >>]") << 1
                                        << K::Invalid << true << false << 1.0;
     QTest::newRow("D factor negative") << withMeasure(kMetres + " /D [<< /U (m) /C -1 >>]") << 1 << K::Invalid << true
