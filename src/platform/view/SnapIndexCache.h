@@ -54,8 +54,9 @@ public:
     // The page's index when built for this document at its current content
     // revision; otherwise starts building it (unless it is building) and
     // returns nullptr. A different document than last time forgets everything.
-    // The pointer stays valid until the next call of index(), clear() or
-    // setDocument() (the cache may evict it then).
+    // Use the pointer at once: it stays valid until the next call of index(),
+    // clear() or setDocument() or until the event loop runs again (a build
+    // that finishes may evict it).
     const SnapIndex* index(std::shared_ptr<PdfDocument> document, int page);
     // Whether the page's index (built) left part of the drawing out.
     bool truncated(int page) const;
