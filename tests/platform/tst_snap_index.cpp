@@ -117,6 +117,7 @@ private slots:
     void cancelled();
     void denseSheetFits();
     void agreesWithEverySegment();
+    void oddGeometry();
     void cacheBuildsOnWorkers();
     void cacheRecollectsAfterLayerChange();
     void cacheUsesTheViewsDisplayLists();
@@ -394,6 +395,26 @@ void TstSnapIndex::agreesWithEverySegment() {
         ++checked;
     }
     QVERIFY(checked > 2900);
+}
+
+// Geometry handed in by hand may hold anything: what cannot be found is left
+// out, what lies outside the bounds is still found.
+void TstSnapIndex::oddGeometry() {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const quint8 ends = PdfGeometrySegment::EndpointA | PdfGeometrySegment::EndpointB;
+    PdfPageGeometry g;
+    g.bounds = QRectF(0, 0, 100, 100);
+    g.segments = {{QPointF(nan, 0), QPointF(10, 10), ends},      {QPointF(0, 0), QPointF(inf, 10), ends},
+                  {QPointF(5, 5), QPointF(5, 5), ends},          {QPointF(-1e300, 50), QPointF(1e300, 50.5), ends},
+                  {QPointF(150, 150), QPointF(160, 150), ends}, {QPointF(20, 20), QPointF(30, 20), ends}};
+    const SnapIndex index{std::move(g)};
+    QCOMPARE(index.segmentCount(), 3);
+    QCOMPARE(index.snap(QPointF(21, 21), 3).kind, SnapKind::Endpoint);
+    QCOMPARE(index.snap(QPointF(159, 151), 3).point, QPointF(160, 150));
+    QCOMPARE(index.snap(QPointF(nan, 20), 3).kind, SnapKind::None);
+    QCOMPARE(index.snap(QPointF(20, 20), nan).kind, SnapKind::None);
+    QCOMPARE(index.snap(QPointF(20, 20), -1).kind, SnapKind::None);
+    QCOMPARE(SnapIndex(PdfPageGeometry()).snap(QPointF(0, 0), 10).kind, SnapKind::None);
 }
 
 void TstSnapIndex::cacheBuildsOnWorkers() {

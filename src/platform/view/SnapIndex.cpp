@@ -6,13 +6,21 @@
 
 namespace {
 
+// The cell of a coordinate given in cells, within 0..count-1 (NaN: 0).
+int cellOf(double cells, int count) {
+    const double c = std::floor(cells);
+    if (c >= double(count - 1))
+        return count - 1;
+    return c >= 0 ? int(c) : 0;
+}
+
 // Calls `visit(cell)` for every grid cell the segment passes through: row by
 // row, the part of the segment inside the row's band gives a run of columns.
 template <typename Visit>
 void forEachCell(double ax, double ay, double bx, double by, double originX, double originY, double cell,
                  int columns, int rows, Visit&& visit) {
-    const auto column = [&](double x) { return std::clamp(int(std::floor((x - originX) / cell)), 0, columns - 1); };
-    const auto row = [&](double y) { return std::clamp(int(std::floor((y - originY) / cell)), 0, rows - 1); };
+    const auto column = [&](double x) { return cellOf((x - originX) / cell, columns); };
+    const auto row = [&](double y) { return cellOf((y - originY) / cell, rows); };
     if (ay > by) {
         std::swap(ax, bx);
         std::swap(ay, by);
@@ -79,7 +87,15 @@ struct Best {
 
 SnapIndex::SnapIndex(PdfPageGeometry&& geometry) {
     m_truncated = geometry.truncated;
-    const std::vector<PdfGeometrySegment> input = std::move(geometry.segments);
+    std::vector<PdfGeometrySegment> input = std::move(geometry.segments);
+    // Only segments with finite ends and a length can be found again.
+    input.erase(std::remove_if(input.begin(), input.end(),
+                               [](const PdfGeometrySegment& s) {
+                                   return !(std::isfinite(s.a.x()) && std::isfinite(s.a.y()) && std::isfinite(s.b.x()) &&
+                                            std::isfinite(s.b.y())) ||
+                                          s.a == s.b;
+                               }),
+                input.end());
     QRectF bounds = geometry.bounds;
     if (!(bounds.width() > 0) || !(bounds.height() > 0) || !std::isfinite(bounds.width()) ||
         !std::isfinite(bounds.height())) {
@@ -153,16 +169,10 @@ qint64 SnapIndex::byteSize() const {
 }
 
 void SnapIndex::cellRange(double x0, double y0, double x1, double y1, int* cx0, int* cy0, int* cx1, int* cy1) const {
-    const auto column = [&](double x) {
-        return int(std::clamp(std::floor((x - m_bounds.left()) / m_cellSize), 0.0, double(m_columns - 1)));
-    };
-    const auto row = [&](double y) {
-        return int(std::clamp(std::floor((y - m_bounds.top()) / m_cellSize), 0.0, double(m_rows - 1)));
-    };
-    *cx0 = column(x0);
-    *cx1 = column(x1);
-    *cy0 = row(y0);
-    *cy1 = row(y1);
+    *cx0 = cellOf((x0 - m_bounds.left()) / m_cellSize, m_columns);
+    *cx1 = cellOf((x1 - m_bounds.left()) / m_cellSize, m_columns);
+    *cy0 = cellOf((y0 - m_bounds.top()) / m_cellSize, m_rows);
+    *cy1 = cellOf((y1 - m_bounds.top()) / m_cellSize, m_rows);
 }
 
 SnapResult SnapIndex::snap(QPointF pagePoint, double radius, std::optional<QPointF> previous) const {
@@ -170,11 +180,9 @@ SnapResult SnapIndex::snap(QPointF pagePoint, double radius, std::optional<QPoin
     const double px = pagePoint.x(), py = pagePoint.y();
     if (m_segments.empty() || !(radius > 0) || !std::isfinite(radius) || !std::isfinite(px) || !std::isfinite(py))
         return result;
-    // Never look further than the page itself.
+    // Never look further than the page itself. (Segments beyond the bounds
+    // are listed in the grid's border cells, and found from there.)
     radius = std::min(radius, std::hypot(m_bounds.width(), m_bounds.height()));
-    if (px < m_bounds.left() - radius || px > m_bounds.right() + radius || py < m_bounds.top() - radius ||
-        py > m_bounds.bottom() + radius)
-        return result;
     int cx0, cy0, cx1, cy1;
     cellRange(px - radius, py - radius, px + radius, py + radius, &cx0, &cy0, &cx1, &cy1);
 
