@@ -95,6 +95,8 @@ void TstMeasureScale::formatChain_data() {
         forced[0].forceDenominator = true;
         QTest::newRow("fraction denominator forced") << forced << 0.5 << QStringLiteral("4/8 in");
     }
+    QTest::newRow("fraction of a huge value") << Chain{format(QStringLiteral("in"), 1, PdfNumberFormat::Fraction, 8)}
+                                              << 1e20 << QStringLiteral("100,000,000,000,000,000,000 in");
     QTest::newRow("round") << Chain{format(QStringLiteral("m"), 1, PdfNumberFormat::Round)} << 2.5
                            << QStringLiteral("3 m");
     QTest::newRow("truncate") << Chain{format(QStringLiteral("m"), 1, PdfNumberFormat::Truncate)} << 2.99

@@ -48,6 +48,8 @@ QString formatNumber(const PdfNumberFormat& f, double value) {
     case PdfNumberFormat::Fraction: {
         const qint64 den = std::max(1, f.precision);
         const double total = std::round(value * double(den));
+        if (!(total < 9.0e15))
+            return groupedInteger(std::round(value), f.thousands); // beyond exact fractions: whole units
         const double whole = std::floor(total / double(den) + 1e-12);
         qint64 num = qint64(std::max(0.0, total - whole * double(den)));
         qint64 d = den;
