@@ -87,10 +87,18 @@ AllocationCharge* setThreadCharge(AllocationCharge* c) {
 }
 
 void Contexts::lock(void* user, int lock) {
-    static_cast<Contexts*>(user)->m_locks[lock].lock();
+    auto* self = static_cast<Contexts*>(user);
+    if (lock == FZ_LOCK_ALLOC)
+        self->m_allocLock.lock();
+    else
+        self->m_locks[lock].lock();
 }
 void Contexts::unlock(void* user, int lock) {
-    static_cast<Contexts*>(user)->m_locks[lock].unlock();
+    auto* self = static_cast<Contexts*>(user);
+    if (lock == FZ_LOCK_ALLOC)
+        self->m_allocLock.unlock();
+    else
+        self->m_locks[lock].unlock();
 }
 
 Contexts::Contexts(size_t storeBytes) : m_serial(g_nextSerial.fetch_add(1)) {

@@ -39,6 +39,13 @@ private:
     static void unlock(void* user, int lock);
 
     const std::uint64_t m_serial; // tells a thread's cached clone from another engine's
+    // The engine takes the allocation lock around every allocation and also
+    // holds it while its store compares keys; comparing a resource
+    // dictionary written inline can read (and first allocate) the other
+    // document's cross-reference table. With a plain mutex that nested
+    // allocation would wait on its own thread for ever, so this one lock is
+    // recursive. The other locks are never taken twice by one thread.
+    std::recursive_mutex m_allocLock;
     std::mutex m_locks[FZ_LOCK_MAX];
     fz_locks_context m_lockCallbacks{};
     fz_context* m_base = nullptr;
