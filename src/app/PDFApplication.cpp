@@ -3,6 +3,7 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/MeasureMenu.h"
 #include "app/PrintCommand.h"
 #include "app/ReaderShortcutDispatcher.h"
 #include "app/SearchStepItems.h"
@@ -330,6 +331,7 @@ void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade*
     }
     QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
     ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);
+    MeasureMenu::addTo(bar, reader ? &reader->measuring() : nullptr);
     SearchStepItems::addTo(bar, reader ? &reader->model() : nullptr);
     window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);

@@ -67,6 +67,10 @@ QString FolvixPDFStorageNamespace::hairlinesKey() const {
     return QStringLiteral("feature.") + m_featureIdentifier + QStringLiteral(".thicken-hairlines-v1");
 }
 
+QString FolvixPDFStorageNamespace::measureCalibrationsKey() const {
+    return QStringLiteral("feature.") + m_featureIdentifier + QStringLiteral(".measure-calibrations-v1");
+}
+
 QString FolvixPDFStorageNamespace::mainWindowFrameName() const {
     return preferencesSuiteName() + QStringLiteral(".main-window");
 }

@@ -52,6 +52,9 @@ public:
     // "feature.{featureIdentifier}.thicken-hairlines-v1": whether thin lines are
     // drawn at least one device pixel wide (JSON true/false; absent = true)
     QString hairlinesKey() const;
+    // "feature.{featureIdentifier}.measure-calibrations-v1": the scales the
+    // user calibrated, per file (PDFMeasureCalibrations)
+    QString measureCalibrationsKey() const;
     // "{suite}.main-window"
     QString mainWindowFrameName() const;
     // "{suite}.help"

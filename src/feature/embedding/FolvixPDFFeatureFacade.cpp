@@ -2,6 +2,7 @@
 
 #include "feature/embedding/FolvixPDFFeatureViews.h"
 #include "feature/embedding/PDFApplicationVersion.h"
+#include "feature/measure/PDFMeasuring.h"
 #include "feature/shortcuts/PDFViewerShortcut.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/ui/PDFPalette.h"
@@ -84,6 +85,8 @@ FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration con
           PDFViewerModel::Services{&engine, {}, {}, std::move(host.recentFiles), {}, {}, m_readingPositions})),
       m_shortcuts(std::move(shortcuts)) {
     m_model->rememberHairlinesUnder(m_configuration.storageNamespace().hairlinesKey());
+    m_measuring = std::make_unique<PDFMeasuring>(*m_model, m_defaults,
+                                                 m_configuration.storageNamespace().measureCalibrationsKey());
 }
 
 FolvixPDFFeatureFacade::~FolvixPDFFeatureFacade() {
@@ -134,7 +137,8 @@ QWidget* FolvixPDFFeatureFacade::makeRootView() {
         PDFApplicationVersion::displayText(m_configuration.version(), m_configuration.build()), [weak] {
             if (weak)
                 weak->showHelpWindow();
-        });
+        },
+        m_measuring.get());
 }
 
 QWidget* FolvixPDFFeatureFacade::makeShortcutSettingsView(bool embedded) {

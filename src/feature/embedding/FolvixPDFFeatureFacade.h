@@ -14,6 +14,7 @@
 class NotificationCenter;
 class PdfEngine;
 class PDFReadingPositions;
+class PDFMeasuring;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
 class RecentFilesRegistry;
@@ -104,6 +105,8 @@ public:
     PlatformWindow* helpWindow() const;
 
     PDFViewerModel& model() const { return *m_model; }
+    // The window's measuring tools and measurements (lives as long as the model).
+    PDFMeasuring& measuring() const { return *m_measuring; }
     PDFViewerShortcutStore& shortcutStore() const { return *m_shortcuts; }
     const std::shared_ptr<PDFReadingPositions>& readingPositions() const { return m_readingPositions; }
 
@@ -122,6 +125,7 @@ private:
     std::shared_ptr<PDFReadingPositions> m_readingPositions; // before the model that uses it
     // Declared before the windows: the windows' views use them and go first.
     std::unique_ptr<PDFViewerModel> m_model;
+    std::unique_ptr<PDFMeasuring> m_measuring; // follows m_model's drawing view
     std::shared_ptr<PDFViewerShortcutStore> m_shortcuts;
     std::unique_ptr<PlatformWindow> m_mainWindow;
     // The last main window after it closed: hidden, kept until the next window

@@ -1,6 +1,7 @@
 #include "feature/embedding/FolvixPDFFeatureViews.h"
 
 #include "feature/help/PDFViewerShortcutHelpPopover.h"
+#include "feature/measure/PDFMeasureViews.h"
 #include "feature/shortcuts/PDFViewerShortcutSettingsView.h"
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
 #include "feature/ui/PDFViewerRootView.h"
@@ -44,8 +45,10 @@ private:
 namespace FolvixPDFFeatureViews {
 
 QWidget* makeRootView(PDFViewerModel& model, PDFViewerShortcutStore& shortcuts, const QString& applicationVersionText,
-                      std::function<void()> onShowHelp) {
-    return new PDFViewerRootView(&model, &shortcuts, applicationVersionText, std::move(onShowHelp));
+                      std::function<void()> onShowHelp, PDFMeasuring* measuring) {
+    auto* root = new PDFViewerRootView(&model, &shortcuts, applicationVersionText, std::move(onShowHelp));
+    PDFMeasureViews::attach(*root, measuring);
+    return root;
 }
 
 QWidget* makeShortcutSettingsView(PDFViewerShortcutStore& shortcuts, bool embedded) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class PDFMeasuring;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
 class QWidget;
@@ -13,9 +14,11 @@ class QWidget;
 // model and store must outlive it.
 namespace FolvixPDFFeatureViews {
 
-// The viewer window's content over the model and the store.
+// The viewer window's content over the model and the store (with the
+// measuring's panel and status when `measuring` is given).
 QWidget* makeRootView(PDFViewerModel& model, PDFViewerShortcutStore& shortcuts,
-                      const QString& applicationVersionText, std::function<void()> onShowHelp);
+                      const QString& applicationVersionText, std::function<void()> onShowHelp,
+                      PDFMeasuring* measuring = nullptr);
 
 // The shortcut settings over the store.
 QWidget* makeShortcutSettingsView(PDFViewerShortcutStore& shortcuts, bool embedded);

@@ -34,6 +34,8 @@ const QList<ReservedRow>& reservedTable() {
         // (Ctrl+R) and print (Ctrl+P). Menu keys win over the viewer's
         // shortcuts, so they can be neither recorded nor kept from stored data.
         rows.append({8, keys("rp")});
+        // The 测量 menu's distance tool: Ctrl+Shift+D.
+        rows.append({12, keys("d")});
         // Stepping through search hits: F3 / Shift+F3 and Ctrl+G / Ctrl+Shift+G.
         const QString f3 = QString(QChar(PDFViewerShortcutKey::f1Character + 2));
         rows.append({0, {f3}});

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QColor>
 #include <QMarginsF>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,8 @@ class PdfPage;
 class RenderScheduler;
 class TileCache;
 class QTimer;
+class QPainter;
+class QRegion;
 
 // The drawing view: shows one PdfDocument as pages on a canvas inside a scroll
 // area, rendered in tiles off the main thread.
@@ -226,6 +229,14 @@ public:
     PageTextCache* textCache() const { return m_textCache; }
     static constexpr int kMaximumSelectionPages = 200;
 
+    // --- overlay ------------------------------------------------------------------
+    // Drawn over the pages at the end of every paint (measurements): called
+    // with the viewport's painter (view space, clipped to the repainted
+    // region, which it is given) and must draw nothing outside what it asked
+    // to repaint. Empty: none. Main thread; the painter's state is restored after.
+    using OverlayPainter = std::function<void(QPainter& painter, const QRegion& region)>;
+    void setOverlayPainter(OverlayPainter painter);
+
 signals:
     void pageChanged();
     void scaleChanged();
@@ -382,4 +393,5 @@ private:
     int m_lastSharpTiles = 0;
     bool m_lastPaintSharp = false;
     bool m_lastPaintHadContent = false;
+    OverlayPainter m_overlayPainter;
 };

@@ -237,6 +237,11 @@ void PdfView::paintEvent(QPaintEvent* event) {
         if (!hit.isNull())
             FindIndicator::paint(p, hit, m_findIndicator->progress());
     }
+    if (m_overlayPainter) {
+        p.save();
+        m_overlayPainter(p, event->region());
+        p.restore();
+    }
     if (LaunchTrace::enabled())
         LaunchTrace::mark("paint", QStringLiteral("sharp %1 content %2 tiles %3 first-page %4x%5")
                                        .arg(allSharp)
@@ -326,4 +331,9 @@ void PdfView::updateRenderRequests() {
     requestLinks(first, last);
     m_scheduler->setNearPages(RenderScheduler::ViewClient, std::max(0, prefetchFirst), prefetchLast);
     m_scheduler->setWanted(RenderScheduler::ViewClient, requests);
+}
+
+void PdfView::setOverlayPainter(OverlayPainter painter) {
+    m_overlayPainter = std::move(painter);
+    viewport()->update();
 }
