@@ -105,8 +105,15 @@ struct Reader {
     QPointer<PlatformWindow> window;
 };
 
+// The engine keeps path coordinates in single precision: a snapped point is
+// the drawn one to within a thousandth of a point (0.35 µm on paper).
 bool near(const QPointF& a, const QPointF& b) {
-    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+    return std::abs(a.x() - b.x()) < 1e-3 && std::abs(a.y() - b.y()) < 1e-3;
+}
+
+// Relative agreement of a measured value with the exact one.
+bool close(double value, double expected) {
+    return std::abs(value - expected) <= 1e-6 * std::abs(expected);
 }
 
 } // namespace
@@ -159,7 +166,7 @@ void TestMeasuring::sheetRectangleMeasuresAtItsScale() {
     QVERIFY(r->clickAt(corners[0]));
     QCOMPARE(m.points().size(), 1);
     QVERIFY(r->hover(corners[3]));
-    QCOMPARE(m.scaleText(), QStringLiteral("比例 1:100"));
+    QTRY_COMPARE(m.scaleText(), QStringLiteral("比例 1:100"));
     QCOMPARE(r->scaleLabel()->text(), QStringLiteral("比例 1:100"));
     QCOMPARE(m.snapText(), QStringLiteral("端点"));
     QCOMPARE(m.valueText(), QStringLiteral("8.41 m")); // live, before the second click
@@ -182,7 +189,7 @@ void TestMeasuring::sheetRectangleMeasuresAtItsScale() {
     QCOMPARE(area.kind, PDFMeasurement::Kind::Area);
     for (int i = 0; i < 4; ++i)
         QVERIFY(near(area.points[i], corners[i]));
-    QVERIFY(std::abs(area.value - 49.9554) < 1e-6);
+    QVERIFY2(close(area.value, 49.9554), qPrintable(QString::number(area.value, 'g', 12)));
     // Two decimals, as the sheet's area format says (49.9554 rounds up).
     QCOMPARE(area.valueText, QStringLiteral("49.96 m²"));
     QCOMPARE(area.perimeterText, QStringLiteral("28.70 m"));
@@ -228,11 +235,12 @@ void TestMeasuring::viewportUnderTheFirstPointDecides() {
     PDFMeasuring& m = r->measuring();
     m.setTool(Tool::Distance);
     QVERIFY(r->clickAt(from));
-    QCOMPARE(m.scaleText(), scale);
+    QTRY_COMPARE(m.scaleText(), scale);
     QVERIFY(r->clickAt(to));
     QCOMPARE(m.measurements().count(), 1);
+    QTRY_VERIFY(!m.measurements().at(0).scalePending);
     const PDFMeasurement& taken = m.measurements().at(0);
-    QVERIFY2(std::abs(taken.value - value) < 1e-6, qPrintable(QString::number(taken.value, 'g', 12)));
+    QVERIFY2(close(taken.value, value), qPrintable(QString::number(taken.value, 'g', 12)));
     if (!text.isEmpty()) {
         QCOMPARE(taken.valueText, text);
     } else {
@@ -251,7 +259,7 @@ void TestMeasuring::intersectionsAndMidpointsSnapExactly() {
     m.setTool(Tool::Distance);
     // A few pixels off the crossing: the intersection itself is taken.
     QVERIFY(r->hover(Fx::crossing() + QPointF(3, -2), SnapKind::Intersection));
-    QVERIFY(near(*m.candidate(), Fx::crossing()));
+    QVERIFY2(near(*m.candidate(), Fx::crossing()), qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(m.candidate()->x()).arg(m.candidate()->y()).arg(Fx::crossing().x()).arg(Fx::crossing().y())));
     QCOMPARE(m.snapText(), QStringLiteral("交点"));
     const auto segment = Fx::midpointSegment();
     const QPointF middle = (segment.first + segment.second) / 2.0;
@@ -277,8 +285,9 @@ void TestMeasuring::concaveAreaIsRight() {
         QVERIFY(r->clickAt(corner));
     QTest::keyClick(r->view(), Qt::Key_Return); // Enter closes it
     QCOMPARE(m.measurements().count(), 1);
+    QTRY_VERIFY(!m.measurements().at(0).scalePending);
     // 100 × 50 + 50 × 50 mm on paper at 1:100.
-    QVERIFY(std::abs(m.measurements().at(0).value - 75.0) < 1e-6);
+    QVERIFY2(close(m.measurements().at(0).value, 75.0), qPrintable(QString::number(m.measurements().at(0).value, 'g', 12)));
     QCOMPARE(m.measurements().at(0).valueText, QStringLiteral("75.00 m²"));
 }
 
@@ -311,25 +320,26 @@ void TestMeasuring::keysEditTheMeasurementInProgress() {
     QTest::mouseDClick(r->viewport(), Qt::LeftButton, Qt::NoModifier, r->onScreen(corners[2]));
     QCOMPARE(m.measurements().count(), 1);
     QCOMPARE(m.measurements().at(0).points.size(), 3);
-    QCOMPARE(m.measurements().at(0).valueText, QStringLiteral("14.35 m")); // 5.94 + 8.41
+    QTRY_COMPARE(m.measurements().at(0).valueText, QStringLiteral("14.35 m")); // 5.94 + 8.41
     QCOMPARE(m.measurements().at(0).kind, PDFMeasurement::Kind::Polyline);
 
     // Shift constrains the segment to a multiple of 15°.
     m.setTool(Tool::Distance);
     QVERIFY(r->clickAt(corners[0]));
-    const QPointF off = corners[0] + QPointF(200, -30); // about 8.5° above the horizontal
+    const QPointF off = corners[0] + QPointF(200, -20); // about 5.7° above the horizontal
     const QPoint at = r->onScreen(off);
     QMouseEvent move(QEvent::MouseMove, QPointF(at), r->viewport()->mapToGlobal(QPointF(at)), Qt::NoButton,
                      Qt::NoButton, Qt::ShiftModifier | Qt::ControlModifier);
     QApplication::sendEvent(r->viewport(), &move);
     QVERIFY(m.candidate());
-    QVERIFY(std::abs(m.candidate()->y() - corners[0].y()) < 1e-9); // horizontal
+    QVERIFY(std::abs(m.candidate()->y() - m.points().last().y()) < 1e-9); // horizontal
 }
 
 void TestMeasuring::dragPansAndDoesNotPlaceAPoint() {
     auto r = open(m_sheet);
     QVERIFY(r);
     PDFMeasuring& m = r->measuring();
+    r->view()->setAutoScales(false);
     r->view()->setScaleFactor(1.0); // larger than the window: there is room to pan
     QTRY_VERIFY(r->view()->horizontalScrollBar()->maximum() > 0);
     r->view()->horizontalScrollBar()->setValue(r->view()->horizontalScrollBar()->maximum() / 2);
@@ -381,7 +391,7 @@ void TestMeasuring::calibrationIsRememberedAcrossAReopen() {
         // Inside a file viewport the file's scale still decides.
         QVERIFY(r->clickAt(Fx::detailLine().first));
         QVERIFY(r->clickAt(Fx::detailLine().second));
-        QCOMPARE(m.measurements().at(1).valueText, QStringLiteral("2.50 m"));
+        QTRY_COMPARE(m.measurements().at(1).valueText, QStringLiteral("2.50 m"));
     }
     m_suite->sync();
     const QByteArray stored = m_suite->data(QStringLiteral("feature.folvix-pdf.measure-calibrations-v1")).value_or(QByteArray());
@@ -408,7 +418,7 @@ void TestMeasuring::calibrationIsRememberedAcrossAReopen() {
         QVERIFY(r->clickAt(line150.first));
         QVERIFY(r->clickAt(line150.second));
         QCOMPARE(m.measurements().at(1).unit, QStringLiteral("mm"));
-        QVERIFY(std::abs(m.measurements().at(1).value - 150.0) < 1e-6);
+        QVERIFY(close(m.measurements().at(1).value, 150.0));
     }
     QVERIFY(!m_suite->data(QStringLiteral("feature.folvix-pdf.measure-calibrations-v1"))
                  .value_or(QByteArray())
@@ -424,7 +434,7 @@ void TestMeasuring::paperUnitsAreSaid() {
     QTRY_COMPARE(m.scaleText(), QStringLiteral("未设比例，按纸面尺寸（毫米）测量"));
     QVERIFY(r->clickAt(Fx::paperLine100().first));
     QVERIFY(r->clickAt(Fx::paperLine100().second));
-    QCOMPARE(m.measurements().at(0).valueText, QStringLiteral("100.0 mm"));
+    QTRY_COMPARE(m.measurements().at(0).valueText, QStringLiteral("100.0 mm"));
 }
 
 void TestMeasuring::panelSelectsAndDeletes() {
@@ -439,13 +449,17 @@ void TestMeasuring::panelSelectsAndDeletes() {
     PDFMeasurePanel* panel = r->panel();
     QCOMPARE(panel->list()->count(), 2);
     // Zoomed in, selecting a row brings its measurement to the middle.
+    r->view()->setAutoScales(false);
     r->view()->setScaleFactor(2.0);
-    QTRY_VERIFY(r->view()->layout().isPageLaidOut(0));
+    QTRY_VERIFY(r->view()->horizontalScrollBar()->maximum() > 1000);
+    QApplication::processEvents();
+
     panel->list()->setCurrentRow(0);
+
     QCOMPARE(m.selectedMeasurement(), 0);
     const QPointF middle = (r->onScreen(Fx::detailLine().first) + r->onScreen(Fx::detailLine().second)) / 2.0;
     const QPointF centre = QRectF(r->viewport()->rect()).center();
-    QVERIFY2(QLineF(middle, centre).length() < 3, qPrintable(QStringLiteral("%1,%2").arg(middle.x()).arg(middle.y())));
+    QVERIFY2(QLineF(middle, centre).length() < 3, qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(middle.x()).arg(middle.y()).arg(centre.x()).arg(centre.y())));
     panel->list()->setFocus();
     QTest::keyClick(panel->list(), Qt::Key_Delete);
     QCOMPARE(m.measurements().count(), 1);

@@ -36,6 +36,13 @@ void MeasurementList::removeAt(int index) {
     emit changed();
 }
 
+void MeasurementList::replace(int index, PDFMeasurement measurement) {
+    if (index < 0 || index >= m_items.size())
+        return;
+    m_items[index] = std::move(measurement);
+    emit changed();
+}
+
 void MeasurementList::clear() {
     if (m_items.isEmpty())
         return;

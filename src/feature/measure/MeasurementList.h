@@ -19,6 +19,9 @@ struct PDFMeasurement {
     QString unit;            // "m", "m²", "ft"…
     QString perimeterText;   // areas only: the closed outline's length, formatted
     QString scaleText;       // the scale it was taken at ("比例 1:100")
+    // Taken before its page's scale data was read: valued in paper units
+    // until it is, then valued again at the page's scale.
+    bool scalePending = false;
 
     // "距离", "折线长度" or "面积".
     static QString kindText(Kind kind);
@@ -46,6 +49,7 @@ public:
     int add(PDFMeasurement measurement);
     // Out-of-range indices are ignored.
     void removeAt(int index);
+    void replace(int index, PDFMeasurement measurement);
     void clear();
     // Drops the measurements of pages at or after `pageCount` (a new version
     // of the file with fewer pages).

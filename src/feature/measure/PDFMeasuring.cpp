@@ -12,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 PDFMeasuring::PDFMeasuring(PDFViewerModel& model, std::shared_ptr<PreferenceSuite> defaults,
                            const QString& calibrationsKey, QObject* parent)
@@ -264,13 +265,11 @@ void PDFMeasuring::showMeasurement(int index) {
         return;
     if (!m_view->layout().isPageLaidOut(item.page))
         m_view->goToPage(page);
-    QRectF bounds;
-    for (const QPointF& point : item.points) {
-        const QPointF at = toView(item.page, point);
-        bounds = bounds.isNull() ? QRectF(at, QSizeF(0, 0)) : bounds.united(QRectF(at, QSizeF(0, 0)));
-    }
+    QPolygonF shape;
+    for (const QPointF& point : item.points)
+        shape.append(toView(item.page, point));
     const QPointF centre = QRectF(m_viewport->rect()).center();
-    m_view->applyPanTranslation(centre - bounds.center());
+    m_view->applyPanTranslation(centre - shape.boundingRect().center());
     m_viewport->update();
 }
 

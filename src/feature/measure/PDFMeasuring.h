@@ -195,6 +195,8 @@ private:
     // Scale data and values (PDFMeasuringScales.cpp).
     const PdfPageMeasures* pageMeasures(int page);
     void forgetPageMeasures();
+    // Values again the measurements taken on `page` before its scale data came.
+    void rescalePending(int page);
     void refreshStatus();
     void setLastResult(const PDFMeasurement& measurement);
     void loadCalibrations();

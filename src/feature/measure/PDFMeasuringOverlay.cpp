@@ -100,7 +100,7 @@ QRect PDFMeasuring::liveDamageRect() const {
     if (!m_view || m_tool == Tool::None)
         return {};
     QRectF bounds;
-    const auto include = [&bounds](const QRectF& rect) { bounds = bounds.isNull() ? rect : bounds.united(rect); };
+    const auto include = [&bounds](const QRectF& rect) { bounds = bounds.isEmpty() ? rect : bounds.united(rect); };
     const auto laidOut = [this](int page) { return page >= 0 && m_view->layout().isPageLaidOut(page); };
     if (laidOut(m_page)) {
         for (const QPointF& point : m_points)
@@ -121,13 +121,16 @@ QRect PDFMeasuring::liveTipRect() const {
         !m_view->layout().isPageLaidOut(m_candidatePage))
         return {};
     const QPointF at = toView(m_candidatePage, *m_candidate);
-    QRectF bounds = QRectF(at, QSizeF(0, 0)).adjusted(-kMarkerRadius, -kMarkerRadius, kMarkerRadius, kMarkerRadius);
+    // The rubber segment from the last point (and an area's closing one back
+    // to the first, with the fill between them).
+    QPolygonF corners({at});
     if (!m_points.isEmpty() && m_page == m_candidatePage) {
-        // The rubber segment from the last point (and an area's closing one
-        // back to the first, with the fill between them).
-        bounds = bounds.united(QRectF(toView(m_page, m_points.last()), QSizeF(0, 0)));
+        corners.append(toView(m_page, m_points.last()));
         if (m_tool == Tool::Area)
-            bounds = bounds.united(QRectF(toView(m_page, m_points.first()), QSizeF(0, 0)));
+            corners.append(toView(m_page, m_points.first()));
+    }
+    QRectF bounds = corners.boundingRect().adjusted(-kMarkerRadius, -kMarkerRadius, kMarkerRadius, kMarkerRadius);
+    if (!m_points.isEmpty() && m_page == m_candidatePage) {
         if (!m_valueText.isEmpty())
             bounds = bounds.united(labelRect(QFontMetricsF(m_view->font()), at, liveLabelText()));
     }

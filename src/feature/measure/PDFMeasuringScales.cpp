@@ -36,6 +36,7 @@ const PdfPageMeasures* PDFMeasuring::pageMeasures(int page) {
                 return; // another document by now
             self->m_measuresPending.remove(page);
             self->m_pageMeasures.insert(page, std::move(measures));
+            self->rescalePending(page);
             if (self->m_tool != Tool::None)
                 self->refreshStatus();
         });
@@ -97,6 +98,7 @@ PDFMeasurement PDFMeasuring::measurementFrom(const QList<QPointF>& points, int p
         return measurement;
     const ResolvedScale resolved = scaleAt(page, points.first());
     measurement.scaleText = resolved.text;
+    measurement.scalePending = resolved.pending;
     const QPolygonF polygon(points);
     MeasuredValue value;
     if (measurement.kind == PDFMeasurement::Kind::Area) {
@@ -111,6 +113,21 @@ PDFMeasurement PDFMeasuring::measurementFrom(const QList<QPointF>& points, int p
     measurement.valueText = value.text;
     measurement.unit = value.unit;
     return measurement;
+}
+
+void PDFMeasuring::rescalePending(int page) {
+    for (int i = 0; i < m_list.count(); ++i) {
+        const PDFMeasurement& item = m_list.at(i);
+        if (!item.scalePending || item.page != page)
+            continue;
+        const Tool tool = item.kind == PDFMeasurement::Kind::Area       ? Tool::Area
+                          : item.kind == PDFMeasurement::Kind::Polyline ? Tool::Polyline
+                                                                        : Tool::Distance;
+        const PDFMeasurement valued = measurementFrom(item.points, item.page, tool);
+        if (i == m_list.count() - 1 && m_lastValueText == item.valueText)
+            setLastResult(valued);
+        m_list.replace(i, valued);
+    }
 }
 
 void PDFMeasuring::setLastResult(const PDFMeasurement& measurement) {
