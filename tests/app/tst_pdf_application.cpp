@@ -115,7 +115,8 @@ private slots:
             "编辑",          "  复制 Ctrl+C",  "  粘贴 Ctrl+V",        "  全选 Ctrl+A",
             "  ---",         "  查找下一个 F3", "  查找上一个 Shift+F3",
             "视图",          "  重新载入 Ctrl+R", "  ---",              "  图层 ",
-            "  细线加粗显示 ", "  返回 "};
+            "  细线加粗显示 ", "  返回 ",
+            "测量",          "  距离 Ctrl+Shift+D", "  折线长度 ", "  面积 ", "  ---", "  校准比例… ", "  清除测量 "};
         QCOMPARE(lines, expected);
 
         const auto item = [&](const QString& text) -> QAction* {
