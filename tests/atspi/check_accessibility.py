@@ -11,7 +11,10 @@ settings link, so a reader window and the shortcut settings window are up, then:
     (description) and "正在录制" while recording;
   * every announcement reaches the bus as a name change carrying its text,
     also "已取消录制。" when the recording is cancelled because no window of the
-    application is active any more.
+    application is active any more;
+  * a distance measured with the keyboard and pointer (Ctrl+Shift+D, two
+    clicks on the drawing) is read from the label "测量值" (its text is the
+    value with its unit), and the sidebar tab "测量结果" lists it.
 Prints one line per check; exits 1 when any fails.
 """
 import ctypes
@@ -241,6 +244,8 @@ def run_checks():
             check(wait_for(lambda: find(name="plan", role="menu item", under=recent, showing=True) is None, 10),
                   "choosing the entry closes the menu")
 
+    check_measuring()
+
     # A shortcut recorder: command, combination and the recording state.
     recorder = wait_for(lambda: find(name="放大快捷键"), 30)
     if not check(recorder is not None, "the settings window shows the recorder “放大快捷键”"):
@@ -268,6 +273,86 @@ def run_checks():
           "with no window active, “已取消录制。” still goes out as a name change carrying it")
     check(wait_for(lambda: recorder.description == idle, 5),
           "the recorder reads its combination %r again" % combination)
+
+
+def x_key(keys):
+    """Types `keys` (xdotool syntax) into the window with the input focus."""
+    subprocess.run(["xdotool", "key", keys], timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pump(0.5)
+
+
+def x_click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], timeout=20)
+    pump(0.3)
+    subprocess.run(["xdotool", "click", "1"], timeout=20)
+    pump(0.5)
+
+
+def text_of(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return None
+
+
+def check_measuring():
+    """The 测量值 label and the 测量结果 panel, after a distance measured on the drawing."""
+    def titled(title):
+        # Compared here: xdotool's name patterns do not take UTF-8 reliably.
+        found = subprocess.run(["xdotool", "search", "--pid", str(proc.pid), "--name", "."],
+                               capture_output=True, text=True, timeout=20).stdout.split()
+        return [w for w in found if subprocess.run(["xdotool", "getwindowname", w], capture_output=True,
+                                                    text=True, timeout=20).stdout.strip() == title]
+    drawing = find(name="PDF 页面")
+    reader = titled("PDF 浏览器")
+    if not check(drawing is not None and len(reader) == 1, "the reader window is on screen for measuring"):
+        return
+    subprocess.run(["xdotool", "windowfocus", reader[0]], timeout=20,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The settings window lies over the reader (there is no window manager to
+    # stack them): it steps aside while the drawing is clicked, and comes back.
+    places = []
+    for window in titled("PDF 阅读快捷键"):
+        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                               capture_output=True, text=True, timeout=20).stdout
+        fields = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        places.append((window, fields.get("X", "0"), fields.get("Y", "0")))
+        subprocess.run(["xdotool", "windowmove", window, "1700", "0"], timeout=20)
+    pump(0.5)
+    try:
+        measure_on_the_drawing(drawing)
+    finally:
+        for window, x, y in places:
+            subprocess.run(["xdotool", "windowmove", window, x, y], timeout=20)
+        pump(0.5)
+
+
+def measure_on_the_drawing(drawing):
+    x_key("ctrl+shift+d")
+    extents = drawing.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x0, y0 = extents.x + extents.width // 2 - 60, extents.y + extents.height // 2
+    x_click(x0, y0)
+    x_click(x0 + 120, y0)
+    label = wait_for(lambda: find(name="测量值", showing=True), 10)
+    if check(label is not None, "the label “测量值” is on the bus once a distance is measured"):
+        value = wait_for(lambda: text_of(label), 5) or ""
+        check(value.endswith(" mm") and any(c.isdigit() for c in value),
+              "its text is the value with its unit: %r" % value)
+    x_key("Escape")
+    tab = find(name="测量结果", role="page tab")
+    if check(tab is not None, "the sidebar has the tab “测量结果”"):
+        do_action(tab, "Press", "click", "press", "Activate", "SetFocus")
+        listed = wait_for(lambda: find(name="测量结果列表", showing=True), 10)
+        if check(listed is not None, "the tab shows the list “测量结果列表”"):
+            rows = [node.name for node in walk(listed) if node is not listed and node.name]
+            check(any(row.startswith("距离") and row.endswith("第 1 页") for row in rows),
+                  "the list reads the measurement: %r" % rows)
+        check(find(name="复制", role="push button", showing=True) is not None,
+              "the tab shows the button “复制”")
+        thumbs = find(name="缩略图", role="page tab")
+        if thumbs is not None:
+            do_action(thumbs, "Press", "click", "press", "Activate", "SetFocus")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "feature/measure/PDFMeasureTexts.h"
 #include "feature/measure/PDFMeasuring.h"
+#include "feature/measure/PDFMeasureValueLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,12 +31,13 @@ PDFMeasureStatus::PDFMeasureStatus(PDFMeasuring* measuring, QWidget* parent)
     m_scale = makeLabel(QStringLiteral("pdf-measure-scale"), PDFMeasureTexts::scaleLabelName());
     m_snap = makeLabel(QStringLiteral("pdf-measure-snap"), PDFMeasureTexts::snapLabelName());
     m_notice = makeLabel(QStringLiteral("pdf-measure-notice"), QStringLiteral("测量提示"));
-    m_value = makeLabel(QStringLiteral("pdf-measure-value"), PDFMeasureTexts::valueLabelName());
+    m_value = new PDFMeasureValueLabel;
+    m_value->setObjectName(QStringLiteral("pdf-measure-value"));
+    m_value->setAccessibleName(PDFMeasureTexts::valueLabelName());
     m_detail = makeLabel(QStringLiteral("pdf-measure-detail"), QStringLiteral("周长"));
     QFont bold = m_value->font();
     bold.setBold(true);
     m_value->setFont(bold);
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -57,9 +59,14 @@ void PDFMeasureStatus::refresh() {
     setShown(m_snap, active ? m_measuring->snapText() : QString());
     setShown(m_notice, m_measuring ? m_measuring->noticeText() : QString());
     const QString value = m_measuring ? m_measuring->valueText() : QString();
-    setShown(m_value, value);
+    m_value->setValue(value);
+    m_value->setVisible(!value.isEmpty());
     const QString detail = m_measuring ? m_measuring->valueDetailText() : QString();
     m_value->setAccessibleDescription(detail);
     setShown(m_detail, value.isEmpty() ? QString() : detail);
     setVisible(active || !value.isEmpty() || !m_notice->text().isEmpty());
+}
+
+QLabel* PDFMeasureStatus::valueLabel() const {
+    return m_value;
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class PDFMeasuring;
+class PDFMeasureValueLabel;
 class QLabel;
 
 // The measuring part of the status bar, shown while a tool is active or a
@@ -25,7 +26,7 @@ public:
     QLabel* scaleLabel() const { return m_scale; }
     QLabel* snapLabel() const { return m_snap; }
     QLabel* noticeLabel() const { return m_notice; }
-    QLabel* valueLabel() const { return m_value; }
+    QLabel* valueLabel() const;
     // An area's perimeter ("周长 28.70 m").
     QLabel* detailLabel() const { return m_detail; }
 
@@ -36,6 +37,6 @@ private:
     QLabel* m_scale;
     QLabel* m_snap;
     QLabel* m_notice;
-    QLabel* m_value;
+    PDFMeasureValueLabel* m_value;
     QLabel* m_detail;
 };
