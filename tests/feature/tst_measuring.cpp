@@ -133,6 +133,10 @@ private slots:
     void dragPansAndDoesNotPlaceAPoint();
     void calibrationIsRememberedAcrossAReopen();
     void paperUnitsAreSaid();
+    void sheetsWithoutAUsableScaleMeasurePaper_data();
+    void sheetsWithoutAUsableScaleMeasurePaper();
+    void rotatedPageMeasuresTheSame();
+    void wheelZoomsWhileAToolIsActive();
     void panelSelectsAndDeletes();
     void anotherFileClearsAReloadKeeps();
 
@@ -435,6 +439,70 @@ void TestMeasuring::paperUnitsAreSaid() {
     QVERIFY(r->clickAt(Fx::paperLine100().first));
     QVERIFY(r->clickAt(Fx::paperLine100().second));
     QTRY_COMPARE(m.measurements().at(0).valueText, QStringLiteral("100.0 mm"));
+}
+
+void TestMeasuring::sheetsWithoutAUsableScaleMeasurePaper_data() {
+    QTest::addColumn<QByteArray>("viewports");
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("no /VP") << QByteArray() << QStringLiteral("未设比例，按纸面尺寸（毫米）测量");
+    QTest::newRow("geospatial") << Fx::geoViewports()
+                                << QStringLiteral("视口“Site”的比例（GEO）不受支持，已按纸面尺寸测量");
+    QTest::newRow("/VP not an array") << QByteArray("5") << QStringLiteral("图纸比例无效，已按纸面尺寸测量");
+    QTest::newRow("zero factor")
+        << QByteArray("[<< /Type /Viewport /BBox [0 0 2384 1684] /Measure << /Type /Measure /Subtype /RL "
+                      "/R (1:0) /X [<< /U (m) /C 0 >>] >> >>]")
+        << QStringLiteral("图纸比例无效，已按纸面尺寸测量");
+}
+
+void TestMeasuring::sheetsWithoutAUsableScaleMeasurePaper() {
+    QFETCH(QByteArray, viewports);
+    QFETCH(QString, scale);
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = m_env.filePath(QStringLiteral("unscaled-%1.pdf").arg(tag));
+    QVERIFY(Fx::writeSheetWithViewports(path, viewports));
+    auto r = open(path);
+    QVERIFY(r);
+    PDFMeasuring& m = r->measuring();
+    m.setTool(Tool::Distance);
+    const QList<QPointF> corners = Fx::rectangleCorners();
+    QVERIFY(r->clickAt(corners[0]));
+    QTRY_COMPARE(m.scaleText(), scale);
+    QTRY_COMPARE(r->scaleLabel()->text(), scale);
+    QVERIFY(r->clickAt(corners[3]));
+    QTRY_VERIFY(!m.measurements().at(0).scalePending);
+    QCOMPARE(m.measurements().at(0).valueText, QStringLiteral("84.1 mm"));
+}
+
+void TestMeasuring::rotatedPageMeasuresTheSame() {
+    auto r = open(m_sheet);
+    QVERIFY(r);
+    PDFMeasuring& m = r->measuring();
+    m.setTool(Tool::Distance);
+    const QList<QPointF> corners = Fx::rectangleCorners();
+    QVERIFY(r->clickAt(corners[0]));
+    QVERIFY(r->clickAt(corners[3]));
+    const QPoint before = r->onScreen(corners[3]);
+    r->model().rotateCurrentPageRight();
+    QTRY_VERIFY(r->onScreen(corners[3]) != before);
+    // Points are picked where the corners are drawn now, and give the same length.
+    QVERIFY(r->clickAt(corners[0]));
+    QVERIFY(r->clickAt(corners[3]));
+    QCOMPARE(m.measurements().count(), 2);
+    QTRY_COMPARE(m.measurements().at(1).valueText, QStringLiteral("8.41 m"));
+    QVERIFY(near(m.measurements().at(1).points[1], corners[3]));
+}
+
+void TestMeasuring::wheelZoomsWhileAToolIsActive() {
+    auto r = open(m_sheet);
+    QVERIFY(r);
+    r->measuring().setTool(Tool::Area);
+    const double scale = r->view()->scaleFactor();
+    const QPointF at(200, 200);
+    QWheelEvent wheel(at, r->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(r->viewport(), &wheel);
+    QTRY_VERIFY(r->view()->scaleFactor() > scale);
+    QCOMPARE(r->measuring().tool(), Tool::Area);
 }
 
 void TestMeasuring::panelSelectsAndDeletes() {

@@ -102,7 +102,20 @@ QPair<QPointF, QPointF> paperLine150() {
     return {at(200, 500), at(350, 500)};
 }
 
+QByteArray geoViewports() {
+    return "[<< /Type /Viewport /Name (Site) /BBox " + box(0, 0, 841, 594) +
+           " /Measure << /Type /Measure /Subtype /GEO /Bounds [0 0 0 1 1 1 1 0] >> >>]";
+}
+
 bool writeSheet(const QString& path) {
+    const QByteArray viewports =
+        "[" + viewport("Plan", box(20, 20, 360, 400), metricMeasure("1:100", 100)) + ' ' +
+        viewport("Detail", box(440, 330, 820, 574), metricMeasure("1:50", 50)) + ' ' +
+        viewport("Imperial", box(440, 20, 820, 300), imperialMeasure()) + "]";
+    return writeSheetWithViewports(path, viewports);
+}
+
+bool writeSheetWithViewports(const QString& path, const QByteArray& viewports) {
     QByteArray content = "0.5 w 0 0 0 RG\n";
     content += outline({{100, 100}, {184.1, 100}, {184.1, 159.4}, {100, 159.4}});
     content += outline({{220, 100}, {320, 100}, {320, 150}, {270, 150}, {270, 200}, {220, 200}});
@@ -118,13 +131,9 @@ bool writeSheet(const QString& path) {
     const int catalog = pdf.reserve();
     const int pages = pdf.reserve();
     const int stream = pdf.addStream(content);
-    const QByteArray viewports =
-        "[" + viewport("Plan", box(20, 20, 360, 400), metricMeasure("1:100", 100)) + ' ' +
-        viewport("Detail", box(440, 330, 820, 574), metricMeasure("1:50", 50)) + ' ' +
-        viewport("Imperial", box(440, 20, 820, 300), imperialMeasure()) + "]";
+    const QByteArray vp = viewports.isEmpty() ? QByteArray() : " /VP " + viewports;
     const int page = pdf.addObject("<< /Type /Page /Parent " + ref(pages) + " /MediaBox [0 0 " + real(kWidth) +
-                                   ' ' + real(kHeight) + "] /Contents " + ref(stream) + " /VP " + viewports +
-                                   " >>");
+                                   ' ' + real(kHeight) + "] /Contents " + ref(stream) + vp + " >>");
     pdf.setObject(pages, "<< /Type /Pages /Kids [" + ref(page) + "] /Count 1 >>");
     pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(pages) + " >>");
     return pdf.save(path, catalog);

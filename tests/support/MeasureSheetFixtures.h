@@ -28,6 +28,11 @@ constexpr double kWidth = mm(841);
 constexpr double kHeight = mm(594);
 
 bool writeSheet(const QString& path);
+// The same drawing with `viewports` as the page's /VP value (raw PDF syntax;
+// empty: no /VP at all), for sheets whose scale is missing, unsupported or broken.
+bool writeSheetWithViewports(const QString& path, const QByteArray& viewports);
+// A viewport of the whole page whose /Measure is geospatial (/GEO).
+QByteArray geoViewports();
 
 // Page space of a point given in millimetres from the bottom-left corner.
 QPointF at(double xMm, double yMm);
