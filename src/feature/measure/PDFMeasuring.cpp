@@ -8,6 +8,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/RenderScheduler.h"
 #include "platform/view/SnapIndexCache.h"
 
 #include <QKeyEvent>
@@ -67,6 +68,10 @@ void PDFMeasuring::attachView(BlueprintPDFView* view) {
     if (!view)
         return;
     m_viewport = view->viewport();
+    // Snapping geometry comes from the display lists the view's tiles are
+    // drawn from: a shown page is recorded once for both.
+    if (RenderScheduler* scheduler = view->renderScheduler())
+        m_snaps->setListSource(scheduler->displayListSource());
     view->installEventFilter(this);
     m_viewport->installEventFilter(this);
     QPointer<PDFMeasuring> self(this);
