@@ -137,6 +137,7 @@ private slots:
     void sheetsWithoutAUsableScaleMeasurePaper();
     void rotatedPageMeasuresTheSame();
     void wheelZoomsWhileAToolIsActive();
+    void measurementsFollowZoomAtConstantWidth();
     void panelSelectsAndDeletes();
     void anotherFileClearsAReloadKeeps();
 
@@ -503,6 +504,42 @@ void TestMeasuring::wheelZoomsWhileAToolIsActive() {
     QApplication::sendEvent(r->viewport(), &wheel);
     QTRY_VERIFY(r->view()->scaleFactor() > scale);
     QCOMPARE(r->measuring().tool(), Tool::Area);
+}
+
+void TestMeasuring::measurementsFollowZoomAtConstantWidth() {
+    auto r = open(m_sheet);
+    QVERIFY(r);
+    PDFMeasuring& m = r->measuring();
+    m.setTool(Tool::Distance);
+    const QList<QPointF> corners = Fx::rectangleCorners();
+    QVERIFY(r->clickAt(corners[0]));
+    QVERIFY(r->clickAt(corners[3]));
+    m.setTool(Tool::None);
+    // How many pixels wide the red line is across, a little left of its label:
+    // over grey paper or lines the pen adds (red − green) in proportion to
+    // how much of a pixel it covers.
+    const auto redWidth = [&]() {
+        const QPoint a = r->onScreen(corners[0]);
+        const QPoint b = r->onScreen(corners[3]);
+        const int x = (a.x() + b.x()) / 2 - 20;
+        const QImage image = r->viewport()->grab().toImage();
+        double coverage = 0;
+        for (int y = a.y() - 10; y <= a.y() + 10; ++y) {
+            const QColor c = image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio());
+            coverage += std::max(0, c.red() - c.green()) / double(214 - 40);
+        }
+        return coverage;
+    };
+    const double atFit = redWidth();
+    QVERIFY2(atFit > 1.5 && atFit < 2.5, qPrintable(QString::number(atFit)));
+    const QPoint before = r->onScreen(corners[3]);
+    r->view()->setAutoScales(false);
+    r->view()->setScaleFactor(r->view()->scaleFactor() * 2.5);
+    QTRY_VERIFY(r->onScreen(corners[3]) != before);
+    m.showMeasurement(0); // in the middle of the view
+    QVERIFY(r->viewport()->rect().contains(r->onScreen(corners[0])));
+    const double zoomed = redWidth(); // the same width on screen, where the line is drawn now
+    QVERIFY2(std::abs(zoomed - atFit) < 0.3, qPrintable(QStringLiteral("%1 → %2").arg(atFit).arg(zoomed)));
 }
 
 void TestMeasuring::panelSelectsAndDeletes() {
