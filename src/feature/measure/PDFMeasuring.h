@@ -143,7 +143,8 @@ public:
     QString valueText() const { return m_valueText; }
     // An area's perimeter ("周长 28.70 m"), else empty.
     QString valueDetailText() const { return m_valueDetail; }
-    // While a tool is active: the scale under the pointer ("比例 1:100").
+    // While a tool is active: the scale under the pointer ("比例 1:100"), or,
+    // once a measurement has its first point, the scale that point decided.
     QString scaleText() const { return m_scaleText; }
     // The snap target's name ("端点"…), empty when the point does not snap.
     QString snapText() const { return m_snapText; }
@@ -233,7 +234,6 @@ private:
     bool m_askingCalibration = false;
     QPointF m_pressPosition;
     QPointF m_panLast;
-    QRect m_liveDamage; // what the last paint of the live part covered
     int m_selected = -1;
 
     QHash<int, PdfPageMeasures> m_pageMeasures;
