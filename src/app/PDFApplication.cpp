@@ -7,14 +7,17 @@
 #include "app/PrintCommand.h"
 #include "app/ReaderShortcutDispatcher.h"
 #include "app/SearchStepItems.h"
+#include "app/ViewCacheMenuItems.h"
 #include "app/ViewMenu.h"
 #include "feature/embedding/FolvixPDFFeatureFacade.h"
 #include "feature/viewer/PDFReadingPositions.h"
+#include "feature/viewer/PDFViewCache.h"
 #include "feature/viewer/PDFViewerModel.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformWindow.h"
 #include "platform/PreferenceSuite.h"
 #include "platform/RecentFilesRegistry.h"
+#include "platform/ViewCache.h"
 #include "platform/WorkerThreads.h"
 
 #include <QApplication>
@@ -94,6 +97,7 @@ PDFApplication::~PDFApplication() {
     m_settingsReader.reset();
     m_readers.clear(); // each facade deletes its windows first
     m_readingPositions.reset();
+    m_viewCache.reset(); // its writes wait on the chores thread: best effort, within the engine's bound
     finishWrites(std::chrono::steady_clock::now() + kQuitWriteBound);
 }
 
@@ -152,6 +156,13 @@ QUrl PDFApplication::configuredUpdateFeed() {
     return QUrl(document.array().at(0).toString(), QUrl::StrictMode);
 }
 
+void PDFApplication::setLaunchViewCacheLookup(std::shared_ptr<ViewCacheLaunchLookup> lookup) {
+    if (m_viewCache)
+        m_viewCache->adoptLaunchLookup(std::move(lookup));
+    else
+        m_launchViewCacheLookup = std::move(lookup);
+}
+
 void PDFApplication::applicationOpenUntitledFile() {
     present();
 }
@@ -198,8 +209,13 @@ std::shared_ptr<FolvixPDFFeatureFacade> PDFApplication::newReader() {
     if (!m_readingPositions)
         m_readingPositions =
             std::make_shared<PDFReadingPositions>(defaults, m_namespace.readingPositionsKey(), m_engine);
+    if (!m_viewCache) {
+        m_viewCache = std::make_shared<PDFViewCache>(defaults, m_namespace.cachedFirstViewKey(), m_engine,
+                                                     ViewCache::defaultFolder());
+        m_viewCache->adoptLaunchLookup(std::move(m_launchViewCacheLookup));
+    }
     auto creation = FolvixPDFFeatureFacade::create(configuration, preferences, *m_notifications, m_engine,
-                                                   partner, {m_readingPositions, m_services.recentFiles});
+                                                   partner, {m_readingPositions, m_services.recentFiles, m_viewCache});
     if (auto* error = std::get_if<FolvixPDFFeatureConfigurationError>(&creation)) {
         m_services.presentError(activeWindow(), error->errorDescription());
         return nullptr;
@@ -333,6 +349,7 @@ void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade*
     ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);
     MeasureMenu::addTo(bar, reader ? &reader->measuring() : nullptr);
     SearchStepItems::addTo(bar, reader ? &reader->model() : nullptr);
+    ViewCacheMenuItems::addTo(bar, reader ? &reader->model() : nullptr, m_viewCache.get());
     window->setMenuBar(bar);
     connect(window, &PlatformWindow::willClose, this, &PDFApplication::windowWillClose, Qt::UniqueConnection);
 }

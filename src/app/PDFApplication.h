@@ -19,6 +19,8 @@
 class ApplicationUpdater;
 class FolvixPDFFeatureFacade;
 class PDFReadingPositions;
+class PDFViewCache;
+class ViewCacheLaunchLookup;
 class PDFViewerModel;
 class NotificationCenter;
 class PdfEngine;
@@ -110,6 +112,12 @@ public:
     PlatformWindow* settingsWindow() const { return m_settings; }
     FolvixPDFFeatureFacade* settingsReader() const { return m_settingsReader.get(); }
     ApplicationUpdater* updater() const { return m_updater; }
+    // The cache of what each reader window showed (created with the first
+    // reader, over the preference suite); null before.
+    PDFViewCache* viewCache() const { return m_viewCache.get(); }
+    // The cache lookup of the file the launch opens, started before the
+    // application object (main()); the first reader that opens it takes it.
+    void setLaunchViewCacheLookup(std::shared_ptr<ViewCacheLaunchLookup> lookup);
     NotificationCenter& notifications() const { return *m_notifications; }
 
     static constexpr QSize settingsWindowContentSize{740, 540};
@@ -147,6 +155,9 @@ private:
     // The reading positions every reader shares (one decoded ledger per
     // process), over m_preferences; created with the first reader.
     std::shared_ptr<PDFReadingPositions> m_readingPositions;
+    // Shared by every reader, over m_preferences; created with the first reader.
+    std::shared_ptr<PDFViewCache> m_viewCache;
+    std::shared_ptr<ViewCacheLaunchLookup> m_launchViewCacheLookup;
     // The thread the default recent-files list writes on: not the engine's
     // chores thread, where a note could wait behind document frees and be
     // lost when a stuck engine thread forces the bounded exit.

@@ -5,6 +5,8 @@
 #include "app/SingleInstance.h"
 #include "platform/FontConfigWarmUp.h"
 #include "platform/LaunchTrace.h"
+#include "platform/ViewCache.h"
+#include "platform/ViewCacheLaunchLookup.h"
 #include "platform/pdf/PdfEngine.h"
 
 #include <QApplication>
@@ -43,6 +45,13 @@ int main(int argc, char* argv[]) {
     }
 
     LaunchTrace::mark("main");
+    // The cached first view of the file the launch opens is looked up beside
+    // the toolkit's start, so the window's first paint can show it.
+    std::shared_ptr<ViewCacheLaunchLookup> viewCacheLookup;
+    if (const QList<OpenRequestItem> launch =
+            OpenRequest::parseLaunch(CommandLine::documentWords(rawWords), QDir::currentPath());
+        !launch.isEmpty() && launch.front().kind == OpenRequestItem::Kind::File)
+        viewCacheLookup = ViewCacheLaunchLookup::start(launch.front().path, ViewCache::defaultFolder());
     // Beside the toolkit's own start, which does not need fonts yet.
     const FontConfigWarmUp fontConfigWarmUp;
     Q_INIT_RESOURCE(app);
@@ -73,6 +82,7 @@ int main(int argc, char* argv[]) {
         PDFApplication delegate(engine, bundleIdentifier,
                                 version.isEmpty() ? std::nullopt : std::optional(version));
         LaunchTrace::mark("delegate");
+        delegate.setLaunchViewCacheLookup(std::move(viewCacheLookup));
 
         SingleInstance instance(
             SingleInstance::defaultServerName(delegate.storageNamespace().preferencesSuiteName()));

@@ -71,6 +71,10 @@ QString FolvixPDFStorageNamespace::measureCalibrationsKey() const {
     return QStringLiteral("feature.") + m_featureIdentifier + QStringLiteral(".measure-calibrations-v1");
 }
 
+QString FolvixPDFStorageNamespace::cachedFirstViewKey() const {
+    return QStringLiteral("feature.") + m_featureIdentifier + QStringLiteral(".cached-first-view-v1");
+}
+
 QString FolvixPDFStorageNamespace::mainWindowFrameName() const {
     return preferencesSuiteName() + QStringLiteral(".main-window");
 }

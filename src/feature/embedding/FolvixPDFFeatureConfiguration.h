@@ -55,6 +55,9 @@ public:
     // "feature.{featureIdentifier}.measure-calibrations-v1": the scales the
     // user calibrated, per file (PDFMeasureCalibrations)
     QString measureCalibrationsKey() const;
+    // "feature.{featureIdentifier}.cached-first-view-v1": whether an open first
+    // shows what a window showed of the file last time (JSON true/false; absent = true)
+    QString cachedFirstViewKey() const;
     // "{suite}.main-window"
     QString mainWindowFrameName() const;
     // "{suite}.help"

@@ -82,7 +82,8 @@ FolvixPDFFeatureFacade::FolvixPDFFeatureFacade(FolvixPDFFeatureConfiguration con
       m_model(std::make_unique<PDFViewerModel>(
           preferences.defaults(), m_configuration.storageNamespace().recentDocumentsKey(),
           m_configuration.storageNamespace().readingPositionsKey(),
-          PDFViewerModel::Services{&engine, {}, {}, std::move(host.recentFiles), {}, {}, m_readingPositions})),
+          PDFViewerModel::Services{&engine, {}, {}, std::move(host.recentFiles), {}, {}, m_readingPositions,
+                                   std::move(host.viewCache)})),
       m_shortcuts(std::move(shortcuts)) {
     m_model->rememberHairlinesUnder(m_configuration.storageNamespace().hairlinesKey());
     m_measuring = std::make_unique<PDFMeasuring>(*m_model, m_defaults,

@@ -15,6 +15,7 @@ class NotificationCenter;
 class PdfEngine;
 class PDFReadingPositions;
 class PDFMeasuring;
+class PDFViewCache;
 class PDFViewerModel;
 class PDFViewerShortcutStore;
 class RecentFilesRegistry;
@@ -56,6 +57,8 @@ public:
         // written on the engine's chores thread. A host that must have the
         // notes written at quit gives one with a writer it finishes itself.
         std::shared_ptr<RecentFilesRegistry> recentFiles;
+        // The cache of what each window showed (PDFViewCache): empty, no cache.
+        std::shared_ptr<PDFViewCache> viewCache;
     };
     static Creation create(const FolvixPDFFeatureConfiguration& configuration,
                            const FolvixPDFPreferences& preferences, NotificationCenter& notifications,

@@ -83,7 +83,7 @@ PDFViewerRootView::PDFViewerRootView(PDFViewerModel* model, PDFViewerShortcutSto
               &PDFViewerModel::zoomPercentageChanged, &PDFViewerModel::isPresentationModeChanged,
               &PDFViewerModel::isSearchingChanged, &PDFViewerModel::searchTextChanged,
               &PDFViewerModel::statusTextChanged, &PDFViewerModel::errorTextChanged,
-              &PDFViewerModel::pdfViewChanged})
+              &PDFViewerModel::pdfViewChanged, &PDFViewerModel::standInPictureChanged})
             connect(model, signal, this, &PDFViewerRootView::refresh);
     }
     if (shortcuts)
@@ -147,7 +147,9 @@ void PDFViewerRootView::refresh() {
     } else {
         m_presentation->drawingHost()->releaseDrawing();
     }
-    m_documentArea->refresh(hasDocument, view, m_isDropTargeted, !presenting);
+    // A picture of the document being opened is shown in the drawing's place.
+    const bool showsDrawing = hasDocument || (view && view->hasStandInPicture());
+    m_documentArea->refresh(showsDrawing, view, m_isDropTargeted, !presenting);
     m_layouts->setCurrentWidget(presenting ? m_presentation : m_reading);
     showWindowMenuBar(!presenting);
     m_toolbar->refresh();

@@ -1,4 +1,5 @@
 #include "feature/viewer/BlueprintPDFView.h"
+#include "platform/view/PdfViewStandIn.h"
 
 #include "platform/Pasteboard.h"
 #include "platform/view/PageTextCache.h"
@@ -152,6 +153,17 @@ QPointF BlueprintPDFView::scrollingDelta(const QWheelEvent& event) {
 }
 
 double BlueprintPDFView::applyScrollZoom(double scrollingDeltaY, bool hasPreciseDeltas) {
+    if (PdfViewStandIn* standIn = pendingStandInPicture()) {
+        // The document is still loading: the picture of it zooms, and the
+        // view takes its scale over when the document comes.
+        const double current = standIn->scale();
+        const double scale =
+            clampedScale(current * std::exp(scrollingDeltaY * (hasPreciseDeltas ? kPreciseWheelGain : kLineWheelGain)));
+        if (std::isfinite(scale) && current > 0)
+            standIn->zoom(scale / current, QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+        viewport()->update();
+        return standIn->scale();
+    }
     setAutoScales(false);
     const double current = scaleFactor();
     double scale = current;
@@ -195,6 +207,11 @@ PdfScrollView* BlueprintPDFView::firstScrollView() const {
 }
 
 std::optional<QPointF> BlueprintPDFView::applyPanTranslation(const QPointF& translation) {
+    if (PdfViewStandIn* standIn = pendingStandInPicture()) {
+        standIn->pan(translation); // carried over when the document comes
+        viewport()->update();
+        return standIn->origin();
+    }
     PdfScrollView* scroll = firstScrollView();
     if (!document() || !scroll)
         return std::nullopt;
@@ -230,7 +247,7 @@ bool BlueprintPDFView::handlePanEvent(QEvent* event) {
             endPan();
             return false;
         }
-        if (!document() || !firstScrollView())
+        if ((!document() && !pendingStandInPicture()) || !firstScrollView())
             return true;
         if (!m_panBegan) {
             // Within the drag distance it may still be a click.

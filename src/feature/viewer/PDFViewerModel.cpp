@@ -2,8 +2,10 @@
 
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFCachedViewController.h"
 #include "feature/viewer/PDFDocumentWatcher.h"
 #include "feature/viewer/PDFReadingPositions.h"
+#include "feature/viewer/PDFViewCache.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/PreferenceSuite.h"
@@ -35,6 +37,8 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
         m_services.readingPositions =
             std::make_shared<PDFReadingPositions>(m_defaults, m_readingPositionsKey, *m_services.engine);
     m_pdfView = makePDFView().release(); // owned: deleted in the destructor or on replacement
+    m_cachedViews = std::make_unique<PDFCachedViewController>(m_services.viewCache,
+                                                              [this] { return m_pdfView.data(); });
     QPointer<PDFViewerModel> self(this);
     m_documentWatcher = std::make_unique<PDFDocumentWatcher>([self] { return self && self->windowIsActive(); });
     connect(m_documentWatcher.get(), &PDFDocumentWatcher::changeNoticed, this,
@@ -262,6 +266,14 @@ void PDFViewerModel::saveRecentDocuments() {
         m_unreadableRecentDocuments.reset();
     }
     m_defaults->setData(m_recentDocumentsKey, *data);
+}
+
+void PDFViewerModel::clearRecentDocuments() {
+    loadPersistence();
+    setRecentDocuments({});
+    saveRecentDocuments();
+    if (m_services.viewCache)
+        m_services.viewCache->clear();
 }
 
 void PDFViewerModel::removeRecentDocument(const QUrl& location) {

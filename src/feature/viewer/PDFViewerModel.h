@@ -18,6 +18,8 @@
 #include <optional>
 
 class FileAccess;
+class PDFCachedViewController;
+class PDFViewCache;
 class PDFDocumentWatcher;
 class PDFReadingPositions;
 class PdfCookie;
@@ -28,6 +30,7 @@ class PreferenceSuite;
 class RecentFilesRegistry;
 class SystemAlert;
 class QWidget;
+struct CachedView;
 struct PDFOpenOutcome;
 struct PDFSearchScan;
 struct PreparedPDFDocument;
@@ -90,6 +93,9 @@ public:
         // The reading positions every window of the application shares (over
         // the same store and key); one decoded ledger per process.
         std::shared_ptr<PDFReadingPositions> readingPositions;
+        // The application's cache of first views (PDFViewCache); empty: an
+        // open shows no cached picture and nothing is stored.
+        std::shared_ptr<PDFViewCache> viewCache;
     };
 
     PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QString recentDocumentsKey,
@@ -127,6 +133,9 @@ public:
     // open follows unless another open, close or pick came first.
     void openRecentDocument(const RecentPDFDocument& entry);
     void closeDocument();
+    // Empties the recent-documents list (stored at once) and, with a view
+    // cache, removes every cached view with it.
+    void clearRecentDocuments();
 
     // --- live reload --------------------------------------------------------------
     // Loads the file at `fileURL` again (a new version written over the shown
@@ -253,6 +262,9 @@ signals:
     void linkTargetTextChanged();
     void canGoBackChanged();
     void layersChanged();
+    // The drawing view started or stopped showing a picture of the document
+    // being opened or just installed (PdfView::hasStandInPicture).
+    void standInPictureChanged();
 
 private:
     struct SearchHandOver;
@@ -388,6 +400,11 @@ private:
     QString m_hairlinesKey;
     QString m_linkTargetText;
     QList<QMetaObject::Connection> m_drawingViewObservers;
+
+    // What the window showed of a document, shown on its next open (PDFCachedViewController.h).
+    std::unique_ptr<PDFCachedViewController> m_cachedViews;
+    // Shows the installed document with the geometry of its cached view.
+    void restoreCachedGeometry(const CachedView& cached, const PdfDocument& document);
 
     // The stored recent list when it could not be read in full, kept for its backup.
     std::optional<QByteArray> m_unreadableRecentDocuments;

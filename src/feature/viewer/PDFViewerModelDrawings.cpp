@@ -146,6 +146,8 @@ void PDFViewerModel::observeDrawingView() {
         return;
     view->setMinimumLineWidth(screenMinimumLineWidth());
     m_drawingViewObservers << connect(view, &PdfView::layersChanged, this, &PDFViewerModel::layersChanged);
+    m_drawingViewObservers << connect(view, &PdfView::standInPictureChanged, this,
+                                      &PDFViewerModel::standInPictureChanged);
     m_drawingViewObservers << connect(view, &PdfView::documentChanged, this, [this] {
         setLinkTargetText(QString());
         emit layersChanged();

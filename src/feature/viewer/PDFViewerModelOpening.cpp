@@ -5,6 +5,8 @@
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/memory/RecentPDFPolicy.h"
 #include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFCachedViewController.h"
+#include "platform/view/PdfViewStandIn.h"
 #include "feature/viewer/PDFDocumentPreparation.h"
 #include "feature/viewer/PDFDocumentWatcher.h"
 #include "feature/viewer/PDFReadingPositions.h"
@@ -92,6 +94,7 @@ void PDFViewerModel::open(const QUrl& location) {
     const bool didStartSecurityScope = fileAccess->startAccessingSecurityScopedResource(url);
     setStatusText(PDFViewerTexts::opening(FileAccess::lastPathComponentWithoutExtension(url)));
     setErrorText(QString());
+    m_cachedViews->openStarted(FileAccess::path(url));
 
     const PDFWorkCancellation task = makePDFWorkCancellation();
     m_openTask = task;
@@ -172,6 +175,7 @@ void PDFViewerModel::completeOpen(const PDFOpenOutcome& outcome, const QUrl& loc
     }
     if (didStartSecurityScope)
         m_services.fileAccess->stopAccessingSecurityScopedResource(location);
+    m_cachedViews->openEnded();
     if (outcome.failure == PDFViewerTexts::openCancelled())
         return;
     reportFailure(outcome.failure);
@@ -179,6 +183,7 @@ void PDFViewerModel::completeOpen(const PDFOpenOutcome& outcome, const QUrl& loc
 
 void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared, const QUrl& location,
                                              bool didStartSecurityScope) {
+    m_cachedViews->documentLeaving(!m_isPresentationMode);
     recordCurrentPage();
     clearSearch();
     releaseSecurityScopedResource();
@@ -208,11 +213,16 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
                 readingPositions().pageIndex(FileAccess::path(FileAccess::standardized(location))))
             target = int(std::clamp<qint64>(*stored, 0, m_pageCount - 1));
     }
-    if (PdfPage* page = prepared.document->page(target))
-        m_pdfView->goToPage(page);
+    // With a picture of this very file on screen, it is shown as it was left.
+    if (const std::optional<CachedView> cached = m_cachedViews->documentInstalling(*prepared.document)) {
+        restoreCachedGeometry(*cached, *prepared.document);
+        m_cachedViews->documentInstalled();
+    } else {
+        if (PdfPage* page = prepared.document->page(target))
+            m_pdfView->goToPage(page);
+        m_pdfView->setAutoScales(true);
+    }
     recordCurrentPage();
-
-    m_pdfView->setAutoScales(true);
     recordCurrentScale();
 
     setStatusText(PDFViewerTexts::opened(documentTitle()));
@@ -230,6 +240,8 @@ void PDFViewerModel::releaseSecurityScopedResource() {
 }
 
 void PDFViewerModel::closeDocument() {
+    m_cachedViews->documentLeaving(!m_isPresentationMode);
+    m_cachedViews->openEnded();
     ++m_openGeneration;
     if (m_openTask)
         m_openTask->store(true);
@@ -256,4 +268,38 @@ void PDFViewerModel::closeDocument() {
     setIsPresentationMode(false);
     releaseSecurityScopedResource();
     setStatusText(PDFViewerTexts::idle());
+}
+
+void PDFViewerModel::restoreCachedGeometry(const CachedView& cached, const PdfDocument& document) {
+    // Turned pages first: they change the layout the scale and position refer to.
+    if (cached.rotations.size() == document.pageCount()) {
+        bool turned = false;
+        for (int i = 0; i < cached.rotations.size(); ++i) {
+            PdfPage* page = document.page(i);
+            const int rotation = ((cached.rotations[i] % 360) + 360) % 360;
+            if (!page || rotation % 90 != 0 || page->rotation() == rotation)
+                continue;
+            rememberOriginalRotation(page, document);
+            page->setRotation(rotation);
+            turned = true;
+        }
+        if (turned)
+            m_pdfView->layoutDocumentView();
+    }
+    if (PdfPage* page = document.page(cached.page))
+        m_pdfView->goToPage(page);
+    // Where the picture is now: as it was left, or where the user moved it
+    // while the document loaded.
+    const PdfViewStandIn* standIn = m_pdfView->standInPicture();
+    const double scale = standIn ? standIn->scale() : cached.scale;
+    const QPointF origin = standIn ? standIn->origin() : cached.scrollOrigin;
+    if (cached.autoScales && (!standIn || standIn->followsWidth())) {
+        m_pdfView->setAutoScales(true);
+    } else {
+        m_pdfView->setAutoScales(false);
+        m_pdfView->setScaleFactor(scale);
+    }
+    const double k = scale > 0 ? m_pdfView->scaleFactor() / scale : 1.0;
+    m_pdfView->clipView()->scrollToPoint(origin * k);
+    m_pdfView->scrollView()->reflectScrolledClipView(m_pdfView->clipView());
 }

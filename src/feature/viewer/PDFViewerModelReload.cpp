@@ -6,6 +6,7 @@
 #include "feature/viewer/PDFDocumentPreparation.h"
 #include "feature/viewer/PDFDocumentWatcher.h"
 #include "feature/viewer/PDFViewerModel.h"
+#include "feature/viewer/PDFCachedViewController.h"
 #include "feature/viewer/PDFViewerTexts.h"
 #include "platform/FileAccess.h"
 #include "platform/SystemAlert.h"
@@ -156,6 +157,7 @@ void PDFViewerModel::installReloadedDocument(const PreparedPDFDocument& prepared
     const QString query = m_activeSearchQuery;
     clearSearch();
 
+    m_cachedViews->documentReloaded(); // the picture was of the version that goes
     carryOverRotations(*shown, *prepared.document);
     // The new engine document starts with its file's default layers; the view
     // forgets the old version's links and layer state (and says so through

@@ -326,3 +326,19 @@ bool PdfThumbnailView::event(QEvent* event) {
     }
     return result;
 }
+
+QList<QPair<int, QImage>> PdfThumbnailView::renderedThumbnails() const {
+    QList<QPair<int, QImage>> rendered;
+    const int count = pageCount();
+    for (auto it = m_thumbnails.cbegin(); it != m_thumbnails.cend(); ++it) {
+        const int page = it.key().page;
+        if (page < 0 || page >= count)
+            continue;
+        double scale = 0;
+        QSize size;
+        if (keyFor(page, &scale, &size) == it.key()) // of the current size and settings
+            rendered.append({page, it.value()});
+    }
+    std::sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return rendered;
+}

@@ -51,6 +51,8 @@ public:
     // has page labels, else its 1-based number.
     QString pageText(int page) const;
     int cachedThumbnailCount() const { return int(m_thumbnails.size()); }
+    // The thumbnails rendered so far for the current size and settings (page, picture), in page order.
+    QList<QPair<int, QImage>> renderedThumbnails() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

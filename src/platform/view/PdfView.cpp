@@ -7,6 +7,7 @@
 #include "platform/view/DocumentNavigation.h"
 #include "platform/view/DocumentStateWorker.h"
 #include "platform/view/PageTextCache.h"
+#include "platform/view/PdfViewStandIn.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
@@ -83,6 +84,8 @@ PdfView::~PdfView() {
 // --- document and pages ------------------------------------------------------
 
 void PdfView::setDocument(std::shared_ptr<PdfDocument> document) {
+    if (m_standInBound)
+        clearStandInPicture(); // a picture of the document that goes
     m_document = std::move(document);
     m_selection = PdfSelection();
     m_findIndicator->stop();
@@ -115,6 +118,8 @@ void PdfView::replaceDocument(std::shared_ptr<PdfDocument> document) {
         anchor.pointInPage.setY(0.0);
     }
 
+    if (m_standInBound)
+        clearStandInPicture(); // a picture of the version that goes
     m_document = std::move(document);
     m_selection = PdfSelection();
     m_findIndicator->stop();
@@ -226,6 +231,8 @@ void PdfView::setDisplayMode(PdfDisplayMode mode) {
     if (mode == m_displayMode)
         return;
     m_displayMode = mode;
+    if (m_standInBound)
+        clearStandInPicture();
     m_currentPagePinned = true;
     relayout(false);
     if (m_currentPage >= 0 && mode == PdfDisplayMode::SinglePageContinuous)
@@ -264,6 +271,8 @@ void PdfView::setDisplayBox(PdfDisplayBox box) {
     if (box == m_displayBox)
         return;
     m_displayBox = box;
+    if (m_standInBound)
+        clearStandInPicture();
     m_tileCache->clear();
     reloadPageBoxes();
     relayout(true);

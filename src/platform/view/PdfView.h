@@ -21,6 +21,7 @@ class DocumentStateWorker;
 class DocumentNavigation;
 class FindIndicator;
 class PageTextCache;
+class PdfViewStandIn;
 struct PdfTextLayout;
 class PdfDocument;
 class PdfPage;
@@ -237,7 +238,34 @@ public:
     using OverlayPainter = std::function<void(QPainter& painter, const QRegion& region)>;
     void setOverlayPainter(OverlayPainter painter);
 
+    // --- a stand-in picture (PdfViewStandIn.h, PdfViewStandInPicture.cpp) -------
+    // A picture of what a view showed of a document (sharpViewportPicture() of
+    // an earlier view), covering `canvasRect` of the canvas laid out at
+    // `scale`. Until bindStandInPicture() it is all the view paints, whatever
+    // document it shows, and a pan or zoom of the user's moves it
+    // (standInPicture()->scale() and origin() tell where to). Bound, it is
+    // painted under the tiles of the document now shown that are not rendered
+    // yet, and dropped by the first paint that is all sharp, by another
+    // document or version, a turned page, another display mode or box.
+    // `followsWidth`: the picture was taken with automatic scaling, so a
+    // viewport of another width scales it. standInPictureChanged() follows
+    // every change of whether there is one (queued when a paint drops it).
+    void setStandInPicture(const QImage& picture, const QRectF& canvasRect, double scale, bool followsWidth);
+    void bindStandInPicture();
+    void clearStandInPicture();
+    bool hasStandInPicture() const { return m_standIn != nullptr; }
+    bool isStandInPictureBound() const { return m_standIn && m_standInBound; }
+    // The picture waiting for its document (not bound), or nullptr.
+    PdfViewStandIn* pendingStandInPicture() const { return m_standIn && !m_standInBound ? m_standIn.get() : nullptr; }
+    const PdfViewStandIn* standInPicture() const { return m_standIn.get(); }
+    // What the viewport shows of the document, composed from the tile cache at
+    // device resolution (background, pages' frames, sharp tiles; no
+    // selection), and the canvas rectangle it covers; a null image when a
+    // visible tile is not sharp or nothing is shown. No engine work.
+    QImage sharpViewportPicture(QRectF* canvasRect = nullptr) const;
+
 signals:
+    void standInPictureChanged();
     void pageChanged();
     void scaleChanged();
     void documentChanged();
@@ -394,4 +422,6 @@ private:
     bool m_lastPaintSharp = false;
     bool m_lastPaintHadContent = false;
     OverlayPainter m_overlayPainter;
+    std::unique_ptr<PdfViewStandIn> m_standIn;
+    bool m_standInBound = false;
 };

@@ -93,6 +93,8 @@ void PdfView::layoutPass(bool keepAnchor) {
     if (!m_document) {
         m_layoutSizes.clear();
     } else if (!m_layoutSizesValid || m_document->rotationRevision() != m_layoutRotationRevision) {
+        if (m_standInBound && m_layoutSizesValid)
+            clearStandInPicture(); // a page was turned: the picture no longer fits
         const int count = m_document->pageCount();
         m_layoutSizes.clear();
         m_layoutSizes.reserve(count);

@@ -9,6 +9,7 @@
 #include "platform/view/FindIndicator.h"
 #include "platform/view/PaperFrame.h"
 #include "platform/view/PdfView.h"
+#include "platform/view/PdfViewStandIn.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
 
@@ -103,6 +104,15 @@ void PdfView::paintEvent(QPaintEvent* event) {
     m_lastSharpTiles = 0;
     m_lastPaintSharp = false;
     m_lastPaintHadContent = false;
+    if (m_standIn && !m_standInBound) {
+        // A picture of the document being opened: all there is to show until it is.
+        m_standIn->fitViewport(viewportSize());
+        m_standIn->paint(p);
+        m_lastPaintHadContent = true;
+        if (LaunchTrace::enabled())
+            LaunchTrace::mark("paint", QStringLiteral("sharp 0 content 1 tiles 0 stand-in 1"));
+        return;
+    }
     if (!m_document || m_layout.pageCount() == 0) {
         m_tileCache->setVisible({});
         return;
@@ -194,6 +204,12 @@ void PdfView::paintEvent(QPaintEvent* event) {
                             break;
                     }
                 }
+                // What the window showed when the document was last left: as sharp
+                // as the tiles that replace it, where it reaches.
+                if (m_standIn && m_standInBound) {
+                    m_standIn->paintUnder(p, m_scale, m_clipOrigin);
+                    hadContent = true;
+                }
             }
             for (const QRect& tile : tiles) {
                 const TileKey key{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey};
@@ -252,6 +268,16 @@ void PdfView::paintEvent(QPaintEvent* event) {
     m_tileCache->setVisible(std::move(visible));
     m_lastPaintSharp = allSharp;
     m_lastPaintHadContent = hadContent;
+    if (allSharp && m_standIn && m_standInBound) {
+        // Every visible tile is sharp: the picture has done its part. Told on
+        // the next turn, not from inside the paint.
+        m_standIn.reset();
+        m_standInBound = false;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_standIn)
+                emit standInPictureChanged();
+        });
+    }
     if (!allSharp)
         scheduleRenderUpdate();
     else if (!m_pageTableRequested)
@@ -336,4 +362,62 @@ void PdfView::updateRenderRequests() {
 void PdfView::setOverlayPainter(OverlayPainter painter) {
     m_overlayPainter = std::move(painter);
     viewport()->update();
+}
+
+QImage PdfView::sharpViewportPicture(QRectF* canvasRect) const {
+    if (!m_document || m_layout.pageCount() == 0 || (m_standIn && !m_standInBound))
+        return {};
+    const double dpr = viewport()->devicePixelRatioF();
+    const QSizeF port = viewportSize();
+    const QRect portDevice(0, 0, int(std::ceil(port.width() * dpr)), int(std::ceil(port.height() * dpr)));
+    if (portDevice.isEmpty())
+        return {};
+    const auto [first, last] = m_layout.pagesInRange(m_clipOrigin.y(), m_clipOrigin.y() + port.height());
+    const int dprKey = TileKey::dprKeyFor(dpr);
+    const qint64 scaleKey = TileKey::scaleKeyFor(m_scale * dpr);
+    const int lineKey = TileKey::lineWidthKeyFor(m_minimumLineWidth);
+    // Every tile first: a picture with a hole is not taken.
+    struct Piece {
+        QRectF target;
+        const QImage* image;
+    };
+    QList<std::pair<PageGeometry, QList<Piece>>> pages;
+    for (int i = first; i <= last && i >= 0; ++i) {
+        const PdfPage* page = m_document->page(i);
+        const PageGeometry g = pageGeometry(m_layout, page, m_pageBoxes[i], i, m_scale, m_clipOrigin, dpr);
+        if (!g.paper.intersects(QRectF(QPointF(0, 0), port)))
+            continue;
+        if (m_scheduler->hasFailed(i))
+            return {};
+        QList<Piece> pieces;
+        for (const QRect& tile : tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize)) {
+            // peek(): taking a picture does not count as using the tile.
+            const QImage* image =
+                m_tileCache->peek(TileKey{i, scaleKey, g.rotation, tile, dprKey, m_contentRevision, lineKey});
+            if (!image)
+                return {};
+            pieces.append({QRectF((QPointF(g.deviceOrigin) + QPointF(tile.topLeft())) / dpr, QSizeF(tile.size()) / dpr),
+                           image});
+        }
+        pages.append({g, pieces});
+    }
+    if (pages.isEmpty())
+        return {};
+    QImage picture(portDevice.size(), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(dpr);
+    QPainter p(&picture);
+    p.fillRect(QRectF(QPointF(0, 0), port), m_backgroundColor);
+    for (const auto& [g, pieces] : pages) {
+        PaperFrame::drawShadow(p, g.paper, m_backgroundColor);
+        p.save();
+        p.setClipRect(g.paper);
+        for (const Piece& piece : pieces)
+            p.drawImage(piece.target, *piece.image);
+        p.restore();
+        PaperFrame::drawEdge(p, g.paper, m_backgroundColor, dpr);
+    }
+    p.end();
+    if (canvasRect)
+        *canvasRect = QRectF(m_clipOrigin, port);
+    return picture;
 }

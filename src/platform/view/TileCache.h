@@ -31,6 +31,11 @@ public:
     bool contains(const TileKey& key) const { return m_entries.contains(key); }
     // The tile, or nullptr; marks it as recently used.
     const QImage* find(const TileKey& key);
+    // The tile, or nullptr, without marking it used.
+    const QImage* peek(const TileKey& key) const {
+        const auto it = m_entries.constFind(key);
+        return it == m_entries.constEnd() ? nullptr : &it->image;
+    }
     void insert(const TileKey& key, const QImage& image);
     void clear();
 

@@ -1,0 +1,156 @@
+#include "feature/viewer/PDFCachedViewController.h"
+
+#include "feature/viewer/BlueprintPDFView.h"
+#include "feature/viewer/PDFViewCache.h"
+#include "platform/LaunchTrace.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/view/PdfThumbnailView.h"
+
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace {
+
+// A page box read again from the same file agrees to far better than this.
+constexpr double kBoxTolerance = 0.01; // points
+
+} // namespace
+
+PDFCachedViewController::PDFCachedViewController(std::shared_ptr<PDFViewCache> cache,
+                                                 std::function<BlueprintPDFView*()> view, QObject* parent)
+    : QObject(parent), m_cache(std::move(cache)), m_view(std::move(view)) {}
+
+PDFCachedViewController::~PDFCachedViewController() = default;
+
+void PDFCachedViewController::openStarted(const QString& path) {
+    const quint64 generation = ++m_generation;
+    m_opening = true;
+    m_openingKey.reset();
+    m_openingView.reset();
+    if (BlueprintPDFView* view = m_view(); view && view->pendingStandInPicture())
+        view->clearStandInPicture(); // the picture of an open this one replaces
+    if (!m_cache || path.isEmpty())
+        return;
+    m_cache->lookup(path, this, [this, generation](ViewCacheLookupResult result) {
+        lookedUp(generation, std::move(result));
+    });
+}
+
+void PDFCachedViewController::lookedUp(quint64 generation, ViewCacheLookupResult result) {
+    if (generation != m_generation)
+        return; // another open, or a close, came since
+    if (!m_opening) {
+        // The document came first: only its key is of use now.
+        if (m_shownGeneration == generation)
+            m_shownKey = result.key;
+        return;
+    }
+    m_openingKey = result.key;
+    if (!result.view || result.view->picture.isNull() || !m_cache->isEnabled())
+        return;
+    BlueprintPDFView* view = m_view();
+    if (!view)
+        return;
+    m_openingView = std::move(result.view);
+    const CachedView& cached = *m_openingView;
+    LaunchTrace::mark("view-cache-shown");
+    view->setStandInPicture(cached.picture, cached.pictureRect, cached.scale, cached.autoScales);
+}
+
+void PDFCachedViewController::openEnded() {
+    m_opening = false;
+    m_openingKey.reset();
+    m_openingView.reset();
+    ++m_generation;
+    if (BlueprintPDFView* view = m_view(); view && view->pendingStandInPicture())
+        view->clearStandInPicture();
+}
+
+std::optional<CachedView> PDFCachedViewController::documentInstalling(const PdfDocument& document) {
+    m_opening = false;
+    m_shownGeneration = m_generation;
+    m_shownKey = m_openingKey;
+    std::optional<CachedView> cached = std::move(m_openingView);
+    m_openingKey.reset();
+    m_openingView.reset();
+    BlueprintPDFView* view = m_view();
+    if (!cached || !view || !view->pendingStandInPicture())
+        return std::nullopt;
+    bool matches = cached->pageCount == document.pageCount() && cached->page >= 0 &&
+                   cached->page < document.pageCount() && cached->displayMode == int(view->displayMode());
+    if (matches) {
+        const PdfPage* page = document.page(cached->page);
+        const QSizeF size = page ? page->boundsForBox(view->displayBox()).size() : QSizeF();
+        matches = std::abs(size.width() - cached->pageSize.width()) <= kBoxTolerance &&
+                  std::abs(size.height() - cached->pageSize.height()) <= kBoxTolerance;
+    }
+    if (!matches) {
+        view->clearStandInPicture();
+        return std::nullopt;
+    }
+    return cached;
+}
+
+void PDFCachedViewController::documentInstalled() {
+    if (BlueprintPDFView* view = m_view())
+        view->bindStandInPicture();
+}
+
+void PDFCachedViewController::documentLeaving(bool reading) {
+    BlueprintPDFView* view = m_view();
+    if (!m_cache || !m_cache->isEnabled() || !m_shownKey || !view || !view->document())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    const ViewCacheKey key = *std::exchange(m_shownKey, std::nullopt);
+    const std::shared_ptr<PdfDocument> document = view->document();
+    QRectF canvasRect;
+    const QImage picture = !reading ? QImage() : view->sharpViewportPicture(&canvasRect);
+    const PdfPage* current = view->currentPage();
+    if (picture.isNull() || !current) {
+        m_cache->remove(key.path); // an older picture would not show how it was left
+        return;
+    }
+    CachedView cached;
+    cached.key = key;
+    cached.pageCount = document->pageCount();
+    cached.page = current->index();
+    cached.pageSize = current->boundsForBox(view->displayBox()).size();
+    cached.scale = view->scaleFactor();
+    cached.autoScales = view->autoScales();
+    cached.displayMode = int(view->displayMode());
+    cached.scrollOrigin = view->clipView()->bounds().topLeft();
+    bool turned = false;
+    for (int i = 0; i < cached.pageCount && !turned; ++i) {
+        const PdfPage* page = document->page(i);
+        turned = page && page->rotation() != page->fileRotation();
+    }
+    if (turned) {
+        cached.rotations.resize(cached.pageCount);
+        for (int i = 0; i < cached.pageCount; ++i) {
+            const PdfPage* page = document->page(i);
+            cached.rotations[i] = page ? page->rotation() : 0;
+        }
+    }
+    cached.windowSize = view->window()->size();
+    cached.devicePixelRatio = view->viewport()->devicePixelRatioF();
+    cached.picture = picture;
+    cached.pictureRect = canvasRect;
+    // The thumbnails drawn so far, of the strip linked to this view.
+    if (QWidget* window = view->window()) {
+        for (const PdfThumbnailView* strip : window->findChildren<PdfThumbnailView*>()) {
+            if (strip->pdfView() == view)
+                cached.thumbnails = strip->renderedThumbnails();
+        }
+    }
+    m_lastCaptureMs = timer.nsecsElapsed() / 1e6;
+    LaunchTrace::mark("view-cache-capture", QStringLiteral("ms %1").arg(m_lastCaptureMs, 0, 'f', 2));
+    m_cache->store(std::move(cached));
+}
+
+void PDFCachedViewController::documentReloaded() {
+    if (m_cache && m_shownKey)
+        m_cache->remove(m_shownKey->path);
+    m_shownKey.reset();
+}
