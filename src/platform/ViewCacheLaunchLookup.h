@@ -29,6 +29,11 @@ public:
     static std::shared_ptr<ViewCacheLaunchLookup> start(const QString& path, const QString& folder);
 
     QString path() const { return m_path; }
+    // The lookup has ended (its result may have been taken).
+    bool isDone() const {
+        std::lock_guard lock(m_mutex);
+        return m_done;
+    }
     // The result once the lookup ended, else nothing (and nothing is taken).
     // A result is taken once.
     std::optional<ViewCacheLookupResult> take();
@@ -43,7 +48,7 @@ private:
     void finish(ViewCacheLookupResult result);
 
     const QString m_path;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_done = false;
     bool m_taken = false;
     ViewCacheLookupResult m_result;
