@@ -55,7 +55,10 @@ void PDFCachedViewController::lookedUp(quint64 generation, ViewCacheLookupResult
     m_openingView = std::move(result.view);
     const CachedView& cached = *m_openingView;
     LaunchTrace::mark("view-cache-shown");
-    view->setStandInPicture(cached.picture, cached.pictureRect, cached.scale, cached.autoScales);
+    // The picture's place in the viewport, scrolled to where it was: its
+    // rectangle on the canvas laid out at the stored scale.
+    view->setStandInPicture(cached.picture, cached.pictureRect.translated(cached.scrollOrigin), cached.scale,
+                            cached.autoScales);
 }
 
 void PDFCachedViewController::openEnded() {
@@ -121,6 +124,7 @@ void PDFCachedViewController::documentLeaving(bool reading) {
     cached.autoScales = view->autoScales();
     cached.displayMode = int(view->displayMode());
     cached.scrollOrigin = view->clipView()->bounds().topLeft();
+    // The user's turns: each page's rotation beyond its file's own.
     bool turned = false;
     for (int i = 0; i < cached.pageCount && !turned; ++i) {
         const PdfPage* page = document->page(i);
@@ -130,13 +134,13 @@ void PDFCachedViewController::documentLeaving(bool reading) {
         cached.rotations.resize(cached.pageCount);
         for (int i = 0; i < cached.pageCount; ++i) {
             const PdfPage* page = document->page(i);
-            cached.rotations[i] = page ? page->rotation() : 0;
+            cached.rotations[i] = page ? (((page->rotation() - page->fileRotation()) % 360) + 360) % 360 : 0;
         }
     }
     cached.windowSize = view->window()->size();
     cached.devicePixelRatio = view->viewport()->devicePixelRatioF();
     cached.picture = picture;
-    cached.pictureRect = canvasRect;
+    cached.pictureRect = QRectF(QPointF(0, 0), canvasRect.size()); // the whole viewport
     // The thumbnails drawn so far, of the strip linked to this view.
     if (QWidget* window = view->window()) {
         for (const PdfThumbnailView* strip : window->findChildren<PdfThumbnailView*>()) {

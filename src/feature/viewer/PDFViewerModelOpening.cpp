@@ -276,7 +276,8 @@ void PDFViewerModel::restoreCachedGeometry(const CachedView& cached, const PdfDo
         bool turned = false;
         for (int i = 0; i < cached.rotations.size(); ++i) {
             PdfPage* page = document.page(i);
-            const int rotation = ((cached.rotations[i] % 360) + 360) % 360;
+            // The stored turn is beyond the file's own rotation.
+            const int rotation = page ? (((page->fileRotation() + cached.rotations[i]) % 360) + 360) % 360 : 0;
             if (!page || rotation % 90 != 0 || page->rotation() == rotation)
                 continue;
             rememberOriginalRotation(page, document);
