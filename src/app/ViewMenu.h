@@ -12,6 +12,7 @@ class QMenuBar;
 //   layers disabled; disabled for a document without optional content),
 //   "细线加粗显示" (checkable) and "返回" (back to the position before the last
 //   link followed; enabled while there is one).
+// The shell appends "打开时先显示上次的画面" (ViewCacheMenuItems.h).
 //
 // Thread: main thread. The items hold `model` weakly; with no model (a window
 // without a document, such as the shortcut settings) they are disabled, and
