@@ -15,6 +15,18 @@ namespace {
 // A page box read again from the same file agrees to far better than this.
 constexpr double kBoxTolerance = 0.01; // points
 
+// Whether `cached` was taken of `document` as `view` shows it (page count,
+// the stored page's box, display mode).
+bool fitsDocument(const CachedView& cached, const PdfDocument& document, const BlueprintPDFView& view) {
+    if (cached.pageCount != document.pageCount() || cached.page < 0 || cached.page >= document.pageCount() ||
+        cached.displayMode != int(view.displayMode()))
+        return false;
+    const PdfPage* page = document.page(cached.page);
+    const QSizeF size = page ? page->boundsForBox(view.displayBox()).size() : QSizeF();
+    return std::abs(size.width() - cached.pageSize.width()) <= kBoxTolerance &&
+           std::abs(size.height() - cached.pageSize.height()) <= kBoxTolerance;
+}
+
 } // namespace
 
 PDFCachedViewController::PDFCachedViewController(std::shared_ptr<PDFViewCache> cache,
@@ -41,9 +53,29 @@ void PDFCachedViewController::lookedUp(quint64 generation, ViewCacheLookupResult
     if (generation != m_generation)
         return; // another open, or a close, came since
     if (!m_opening) {
-        // The document came first: only its key is of use now.
-        if (m_shownGeneration == generation)
-            m_shownKey = result.key;
+        if (m_shownGeneration != generation)
+            return;
+        // The document came first. The picture still stands in under the
+        // tiles not yet drawn when the view shows the document exactly as
+        // it was left (the same scale and position: nothing moves), no
+        // page is turned, and the view has not been sharp yet.
+        m_shownKey = result.key;
+        BlueprintPDFView* view = m_view();
+        const std::shared_ptr<PdfDocument> document = view ? view->document() : nullptr;
+        if (!result.view || result.view->picture.isNull() || !m_cache->isEnabled() || !document ||
+            view->hasStandInPicture() || view->lastPaintWasSharp() || !result.view->rotations.isEmpty() ||
+            !fitsDocument(*result.view, *document, *view))
+            return;
+        const CachedView& cached = *result.view;
+        const QPointF origin = view->clipView()->bounds().topLeft();
+        if (std::abs(view->scaleFactor() - cached.scale) > 1e-9 * cached.scale ||
+            std::abs(origin.x() - cached.scrollOrigin.x()) > 0.5 ||
+            std::abs(origin.y() - cached.scrollOrigin.y()) > 0.5)
+            return;
+        LaunchTrace::mark("view-cache-shown", QStringLiteral("under tiles"));
+        view->setStandInPicture(cached.picture, cached.pictureRect.translated(cached.scrollOrigin), cached.scale,
+                                cached.autoScales);
+        view->bindStandInPicture();
         return;
     }
     m_openingKey = result.key;
@@ -80,15 +112,7 @@ std::optional<CachedView> PDFCachedViewController::documentInstalling(const PdfD
     BlueprintPDFView* view = m_view();
     if (!cached || !view || !view->pendingStandInPicture())
         return std::nullopt;
-    bool matches = cached->pageCount == document.pageCount() && cached->page >= 0 &&
-                   cached->page < document.pageCount() && cached->displayMode == int(view->displayMode());
-    if (matches) {
-        const PdfPage* page = document.page(cached->page);
-        const QSizeF size = page ? page->boundsForBox(view->displayBox()).size() : QSizeF();
-        matches = std::abs(size.width() - cached->pageSize.width()) <= kBoxTolerance &&
-                  std::abs(size.height() - cached->pageSize.height()) <= kBoxTolerance;
-    }
-    if (!matches) {
+    if (!fitsDocument(*cached, document, *view)) {
         view->clearStandInPicture();
         return std::nullopt;
     }
