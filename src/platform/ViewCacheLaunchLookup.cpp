@@ -4,11 +4,18 @@
 #include "platform/ViewCache.h"
 
 #include <QElapsedTimer>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 std::shared_ptr<ViewCacheLaunchLookup> ViewCacheLaunchLookup::start(const QString& path, const QString& folder) {
     std::shared_ptr<ViewCacheLaunchLookup> lookup(new ViewCacheLaunchLookup(path));
     std::thread([lookup, folder] {
+        // Below the threads that build the window and draw the document: on
+        // two cores a picture's decode must not hold back a document that
+        // shows quickly without it (a picture that comes late still stands
+        // in under the tiles not yet drawn, or is not needed).
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceness);
         QElapsedTimer timer;
         timer.start();
         ViewCacheLookupResult result;

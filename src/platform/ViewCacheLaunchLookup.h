@@ -26,6 +26,8 @@ struct ViewCacheLookupResult {
 // neither waits for the other); take() and whenReady() on the main thread.
 class ViewCacheLaunchLookup {
 public:
+    // The lookup thread's nice value (it yields to the application's threads).
+    static constexpr int kNiceness = 10;
     static std::shared_ptr<ViewCacheLaunchLookup> start(const QString& path, const QString& folder);
 
     QString path() const { return m_path; }

@@ -18,7 +18,9 @@
 #include "platform/ViewCache.h"
 #include "platform/ViewCacheLaunchLookup.h"
 #include "platform/WorkerThreads.h"
+#include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
+#include "platform/pdf/PdfPage.h"
 #include "platform/view/PdfViewStandIn.h"
 
 #include <QAction>
@@ -196,6 +198,30 @@ private slots:
         QCOMPARE(rgb(view->viewport()->grab().toImage()), picture);
     }
 
+    // A turned page is shown turned again, under its picture, and "reset
+    // rotation" still knows the file's own turn.
+    void turnedPagesAreCarriedOver() {
+        const QString path = newDocument();
+        const CachedView stored = populate(path, [](Launch& launch) { launch.model().rotateCurrentPageRight(); });
+        QCOMPARE(stored.rotations.size(), 3);
+        QCOMPARE(stored.rotations.value(0), 90);
+
+        Launch launch(true);
+        launch.openAtLaunch(path);
+        QVERIFY(QTest::qWaitFor([&] { return launch.held.load(); }, 30000));
+        BlueprintPDFView* view = launch.view();
+        QVERIFY(view->hasStandInPicture());
+        launch.release();
+        QTRY_VERIFY_WITH_TIMEOUT(launch.model().pageCount() == 3, 30000);
+        QCOMPARE(view->document()->page(0)->rotation(), 90);
+        QCOMPARE(view->document()->page(1)->rotation(), 0);
+        QCOMPARE(view->clipView()->bounds().topLeft(), stored.scrollOrigin);
+        QTRY_VERIFY_WITH_TIMEOUT(launch.settledSharp(), 30000);
+        QCOMPARE(rgb(view->viewport()->grab().toImage()), rgb(stored.picture));
+        launch.model().resetCurrentPageRotation();
+        QCOMPARE(view->document()->page(0)->rotation(), 0);
+    }
+
     // Any change of the file since the picture was taken: the picture is not shown.
     void changedFileIsNotShown_data() {
         QTest::addColumn<QString>("change");
@@ -323,6 +349,30 @@ private slots:
         // On again for the tests that follow.
         launch.menuItem(QStringLiteral("pdf-menu-cached-first-view"))->trigger();
         QVERIFY(launch.app->viewCache()->isEnabled());
+    }
+
+    // A reload discards the picture of the version it replaces, and nothing
+    // is stored for the new one until it is opened again.
+    void reloadDiscardsThePictureOfThePreviousVersion() {
+        const QString path = newDocument();
+        populate(path);
+        const int before = cacheEntries();
+        QVERIFY(before > 0);
+        {
+            Launch launch;
+            launch.openAtLaunch(path);
+            QTRY_VERIFY_WITH_TIMEOUT(launch.model().pageCount() == 3, 30000);
+            QVERIFY(PdfFixtures::writeTextPages(path + ".new", 2, PdfFixtures::kA4));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(path + ".new", path));
+            QSignalSpy reloaded(&launch.model(), &PDFViewerModel::documentReloaded);
+            launch.model().reloadDocument();
+            QTRY_COMPARE_WITH_TIMEOUT(reloaded.count(), 1, 30000);
+            QVERIFY(!launch.view()->hasStandInPicture());
+            QTRY_COMPARE(cacheEntries(), before - 1);
+            QTRY_VERIFY_WITH_TIMEOUT(launch.settledSharp(), 30000);
+        } // quits
+        QCOMPARE(cacheEntries(), before - 1);
     }
 
     // "文件 › 最近打开 › 清除最近打开" empties the list and the cache.
