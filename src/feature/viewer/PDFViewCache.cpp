@@ -34,8 +34,11 @@ PDFViewCache::PDFViewCache(std::shared_ptr<PreferenceSuite> defaults, QString en
 }
 
 PDFViewCache::~PDFViewCache() {
+    // The lookup thread must not report to this object once it is gone.
     if (m_launchLookup)
         m_launchLookup->cancelWhenReady();
+    if (m_awaitedLaunchLookup)
+        m_awaitedLaunchLookup->cancelWhenReady();
 }
 
 void PDFViewCache::setEnabled(bool on) {
@@ -76,13 +79,15 @@ void PDFViewCache::lookup(const QString& path, QObject* context,
             return;
         }
         QPointer<QObject> guard(context);
-        launch->whenReady(this, [guard, launch, deliver] {
-            if (!guard)
+        m_awaitedLaunchLookup = launch;
+        launch->whenReady(this, [this, guard, deliver] {
+            const std::shared_ptr<ViewCacheLaunchLookup> reported = std::move(m_awaitedLaunchLookup);
+            m_awaitedLaunchLookup.reset();
+            if (!guard || !reported)
                 return;
-            if (std::optional<ViewCacheLookupResult> ready = launch->take())
+            if (std::optional<ViewCacheLookupResult> ready = reported->take())
                 deliver(std::move(*ready));
         });
-        // Kept until it reports (the lookup thread shares it too).
         return;
     }
     QPointer<QObject> guard(context);

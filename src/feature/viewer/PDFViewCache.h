@@ -66,4 +66,6 @@ private:
     bool m_enabled = true;
     std::shared_ptr<Store> m_store; // touched on the chores thread only
     std::shared_ptr<ViewCacheLaunchLookup> m_launchLookup;
+    // The launch lookup an open waits for (its report comes to this object).
+    std::shared_ptr<ViewCacheLaunchLookup> m_awaitedLaunchLookup;
 };
