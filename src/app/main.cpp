@@ -82,13 +82,16 @@ int main(int argc, char* argv[]) {
         PDFApplication delegate(engine, bundleIdentifier,
                                 version.isEmpty() ? std::nullopt : std::optional(version));
         LaunchTrace::mark("delegate");
-        delegate.setLaunchViewCacheLookup(std::move(viewCacheLookup));
 
         SingleInstance instance(
             SingleInstance::defaultServerName(delegate.storageNamespace().preferencesSuiteName()));
-        if (instance.start(requests) == SingleInstance::Role::Forwarded)
+        if (instance.start(requests) == SingleInstance::Role::Forwarded) {
+            if (viewCacheLookup)
+                viewCacheLookup->abandon();
             return 0;
+        }
         LaunchTrace::mark("single-instance");
+        delegate.setLaunchViewCacheLookup(std::move(viewCacheLookup));
         QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
                          [&delegate](const QList<OpenRequestItem>& forwarded) {
                              if (forwarded.isEmpty())

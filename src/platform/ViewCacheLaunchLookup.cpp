@@ -20,7 +20,7 @@ std::shared_ptr<ViewCacheLaunchLookup> ViewCacheLaunchLookup::start(const QStrin
         timer.start();
         ViewCacheLookupResult result;
         result.key = ViewCacheKey::forFile(lookup->m_path);
-        if (result.key)
+        if (result.key && !lookup->m_abandoned.load())
             result.view = ViewCache(folder).lookup(*result.key);
         LaunchTrace::mark("view-cache-lookup", QStringLiteral("found %1 ms %2")
                                                     .arg(result.view.has_value())

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,12 +45,18 @@ public:
     // cancelWhenReady() that it makes in its destructor.
     void whenReady(QObject* context, std::function<void()> ready);
     void cancelWhenReady();
+    // Nobody will take the result (the launch handed its files to a running
+    // instance): the entry is not read and decoded if that has not begun,
+    // so the process can end without the thread in the middle of Qt's
+    // image code.
+    void abandon() { m_abandoned.store(true); }
 
 private:
     explicit ViewCacheLaunchLookup(QString path) : m_path(std::move(path)) {}
     void finish(ViewCacheLookupResult result);
 
     const QString m_path;
+    std::atomic_bool m_abandoned{false};
     mutable std::mutex m_mutex;
     bool m_done = false;
     bool m_taken = false;
