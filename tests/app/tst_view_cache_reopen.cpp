@@ -198,6 +198,42 @@ private slots:
         QCOMPARE(rgb(view->viewport()->grab().toImage()), picture);
     }
 
+    // The document is shown before its cached view is read (the lookup waits
+    // behind other work of the chores thread): with the same geometry and no
+    // tile drawn yet, the picture still stands in under the missing tiles.
+    void pictureReadAfterTheDocumentStandsInUnderItsTiles() {
+        const QString path = newDocument();
+        const CachedView stored = populate(path);
+        QVERIFY(stored.autoScales);
+
+        Launch launch;
+        std::atomic_bool releaseChores{false};
+        std::atomic_bool releaseRenders{false};
+        launch.engine->setTestHooks({.beforeRender = [&] {
+            while (!releaseRenders && launch.engine->renderWork().isAccepting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }});
+        launch.engine->chores().submit([&] {
+            while (!releaseChores && launch.engine->chores().isAccepting())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        launch.app->open({OpenRequestItem::file(path)});
+        QTRY_VERIFY_WITH_TIMEOUT(launch.model().pageCount() == 3, 30000);
+        BlueprintPDFView* view = launch.view();
+        QTRY_VERIFY(view->isVisible());
+        QVERIFY(!view->hasStandInPicture());
+        QCOMPARE(view->clipView()->bounds().topLeft(), stored.scrollOrigin);
+        releaseChores = true;
+        QTRY_VERIFY_WITH_TIMEOUT(view->isStandInPictureBound(), 30000);
+        // No tile drawn, and the window shows the picture.
+        QCOMPARE(rgb(view->viewport()->grab().toImage()), rgb(stored.picture));
+        QCOMPARE(view->lastPaintedSharpTiles(), 0);
+        releaseRenders = true;
+        QTRY_VERIFY_WITH_TIMEOUT(launch.settledSharp(), 30000);
+        QTRY_VERIFY(!view->hasStandInPicture());
+        QCOMPARE(rgb(view->viewport()->grab().toImage()), rgb(stored.picture));
+    }
+
     // A turned page is shown turned again, under its picture, and "reset
     // rotation" still knows the file's own turn.
     void turnedPagesAreCarriedOver() {
