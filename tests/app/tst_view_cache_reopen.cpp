@@ -303,10 +303,19 @@ private slots:
 
     // The stored page count (or page box) does not match the real document:
     // the picture goes the moment the document arrives.
+    void mismatchedDocumentDropsThePicture_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("page count") << "count";
+        QTest::newRow("page box") << "box";
+    }
     void mismatchedDocumentDropsThePicture() {
+        QFETCH(QString, field);
         const QString path = newDocument();
         CachedView stored = populate(path, [](Launch& launch) { launch.model().zoomIn(); });
-        stored.pageCount = 4;
+        if (field == "count")
+            stored.pageCount = 4;
+        else
+            stored.pageSize = stored.pageSize + QSizeF(0, 1);
         QVERIFY(ViewCache(m_cacheFolder).store(stored));
 
         Launch launch(true);
