@@ -753,4 +753,63 @@ int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbo
     return ok;
 }
 
+int drawListGray(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int stride,
+                 unsigned char* samples, fz_cookie* cookie, float minLineWidth) {
+    fz_pixmap* pix = NULL;
+    fz_device* dev = NULL;
+    int ok = 1;
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(ok);
+    fz_try(ctx) {
+        pix = fz_new_pixmap_with_data(ctx, fz_device_gray(ctx), bbox.x1 - bbox.x0, bbox.y1 - bbox.y0, NULL, 0,
+                                      stride, samples);
+        pix->x = bbox.x0;
+        pix->y = bbox.y0;
+        fz_clear_pixmap_with_value(ctx, pix, 255);
+        fz_set_graphics_min_line_width(ctx, minLineWidth > 0 && isfinite(minLineWidth) ? minLineWidth : 0);
+        dev = fz_new_draw_device(ctx, fz_identity, pix);
+        fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bbox), cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    if (cookie && cookie->abort)
+        ok = 0;
+    return ok;
+}
+
+fz_stext_page* extractTextFromList(fz_context* ctx, fz_display_list* list, fz_rect bounds, fz_cookie* cookie) {
+    fz_stext_page* text = NULL;
+    fz_device* dev = NULL;
+    int ok = 1;
+    fz_var(text);
+    fz_var(dev);
+    fz_var(ok);
+    fz_try(ctx) {
+        text = fz_new_stext_page(ctx, bounds);
+        dev = newTextDevice(ctx, text);
+        fz_run_display_list(ctx, list, dev, fz_identity, fz_infinite_rect, cookie);
+        fz_close_device(ctx, dev);
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+    }
+    fz_catch(ctx) {
+        ok = 0;
+    }
+    if (cookie && cookie->abort)
+        ok = 0;
+    if (!ok) {
+        fz_drop_stext_page(ctx, text);
+        return NULL;
+    }
+    return text;
+}
+
 } // namespace mupdf_glue

@@ -108,4 +108,15 @@ fz_stext_page* extractText(fz_context* ctx, fz_document* doc, int index, fz_rect
 int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int alpha, int stride,
              unsigned char* samples, fz_cookie* cookie, float minLineWidth = 0);
 
+// Draws `list` through `ctm` into the 8-bit grey buffer `samples` (one byte
+// a pixel, 255 = paper) that covers `bbox` with `stride` bytes per row, on
+// white. Strokes thinner than `minLineWidth` device pixels are drawn that
+// wide. Returns 0 on error or cancellation.
+int drawListGray(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int stride,
+                 unsigned char* samples, fz_cookie* cookie, float minLineWidth);
+// The structured text of a recorded page (coordinates: the list's, page
+// space), replayed from `list` instead of interpreting the page again.
+// nullptr on error or cancellation.
+fz_stext_page* extractTextFromList(fz_context* ctx, fz_display_list* list, fz_rect bounds, fz_cookie* cookie);
+
 } // namespace mupdf_glue

@@ -72,3 +72,49 @@ QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
                       PdfGeometry::deviceRect(list.boundsForBox(box), rotation, scale), cookie,
                       minimumLineWidth);
 }
+
+bool renderGrayInto(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
+                    uchar* samples, qsizetype stride, PdfCookie* cookie, double minimumLineWidth) {
+    if (list.isNull() || tile.isEmpty() || !samples || stride < tile.width() ||
+        qint64(tile.width()) * tile.height() > kMaxTilePixels || !pageToDevice.isAffine() ||
+        !pageToDevice.isInvertible())
+        return false;
+    if (cookie && cookie->isCancelled())
+        return false;
+    fz_context* ctx = list.d()->core->context();
+    if (!ctx)
+        return false;
+    const QTransform& t = pageToDevice;
+    const fz_matrix ctm = fz_make_matrix(float(t.m11()), float(t.m12()), float(t.m21()), float(t.m22()),
+                                         float(t.dx()), float(t.dy()));
+    const fz_irect bbox{tile.left(), tile.top(), tile.left() + tile.width(), tile.top() + tile.height()};
+    return drawListGray(ctx, list.d()->list, ctm, bbox, int(stride), samples,
+                        cookie ? &cookie->d()->cookie : nullptr, float(minimumLineWidth)) != 0;
+}
+
+QImage renderGrayTile(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
+                      PdfCookie* cookie, double minimumLineWidth) {
+    if (tile.isEmpty() || qint64(tile.width()) * tile.height() > kMaxTilePixels)
+        return {};
+    QImage image(tile.size(), QImage::Format_Grayscale8);
+    if (image.isNull())
+        return {};
+    if (!renderGrayInto(list, pageToDevice, tile, image.bits(), image.bytesPerLine(), cookie, minimumLineWidth))
+        return {};
+    return image;
+}
+
+std::shared_ptr<const PdfTextLayout> textLayoutFromList(const PdfDisplayList& list, PdfCookie* cookie) {
+    if (list.isNull() || (cookie && cookie->isCancelled()))
+        return nullptr;
+    fz_context* ctx = list.d()->core->context();
+    if (!ctx)
+        return nullptr;
+    fz_stext_page* stext = extractTextFromList(ctx, list.d()->list, list.d()->media,
+                                               cookie ? &cookie->d()->cookie : nullptr);
+    if (!stext)
+        return nullptr;
+    auto layout = std::make_shared<PdfTextLayout>(makeTextLayout(stext, list.d()->pageIndex, true));
+    fz_drop_stext_page(ctx, stext);
+    return layout;
+}

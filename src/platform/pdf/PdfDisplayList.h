@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QTransform>
 #include <memory>
 
 class PdfCookie;
+struct PdfTextLayout;
 struct PdfDisplayListPrivate;
 
 // A page's drawing recorded once (PdfDocument::buildDisplayList) and replayed
@@ -53,3 +55,23 @@ QImage renderTile(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
 // page's full device rectangle.
 QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, int rotation,
                   PdfCookie* cookie = nullptr, double minimumLineWidth = 0.0);
+
+// Grey rendering for comparing pages: the part `tile` (device pixels) of the
+// recorded page drawn through `pageToDevice` (page space -> device pixels;
+// any affine map, e.g. a revision aligned onto another) into `samples`, one
+// byte a pixel (255 = paper, 0 = full ink), `stride` bytes a row, covering
+// tile.size(). Strokes are at least `minimumLineWidth` device pixels wide.
+// Any thread; no lock on the document. False when cancelled, on an engine
+// error, for a null list or an empty or absurd (over 64 megapixels) tile.
+bool renderGrayInto(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
+                    uchar* samples, qsizetype stride, PdfCookie* cookie = nullptr,
+                    double minimumLineWidth = 0.0);
+// The same into a new Format_Grayscale8 image of tile.size(); null on failure.
+QImage renderGrayTile(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
+                      PdfCookie* cookie = nullptr, double minimumLineWidth = 0.0);
+
+// The page's text with the box of every character (page space), replayed
+// from the recording instead of parsing the page again: the same characters
+// PdfPage::textLayout() gives. Any thread; no lock on the document. Null
+// when cancelled, for a null list or on an engine error.
+std::shared_ptr<const PdfTextLayout> textLayoutFromList(const PdfDisplayList& list, PdfCookie* cookie = nullptr);
