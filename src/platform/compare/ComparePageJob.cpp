@@ -1,0 +1,359 @@
+#include "platform/compare/ComparePageJob.h"
+
+#include "platform/WorkerThreads.h"
+#include "platform/compare/CompareRaster.h"
+#include "platform/compare/CompareText.h"
+#include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfTextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using CompareSettings::kPointsPerMillimetre;
+
+// Strokes are drawn at least one grid pixel wide in both revisions, so a
+// hairline that is deleted is ink that goes, not a faint grey.
+constexpr double kMinimumLineWidth = 1.0;
+// Whole pixels searched around the estimated alignment.
+constexpr int kShiftRadius = 2;
+// Rows of the grid per band when the other page is drawn onto it.
+constexpr int kBandRows = 512;
+// Words within this of a region belong to it (millimetres on paper).
+constexpr double kWordMarginMm = 0.5;
+// A word counts as unchanged when the other revision has the same word with
+// its centre this close (millimetres on paper).
+constexpr double kWordToleranceMm = 1.0;
+// Fewer changed pixels than this in a cluster are noise.
+constexpr int kMinimumChangedPixels = 3;
+
+QRectF toPage(const QRect& pixels, double scale) {
+    return QRectF(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
+}
+
+QSize gridSize(const QSizeF& page, double scale) {
+    return QSize(std::max(1, int(std::ceil(page.width() * scale))),
+                 std::max(1, int(std::ceil(page.height() * scale))));
+}
+
+} // namespace
+
+double ComparePageJob::pixelsPerPoint(const QSizeF& size) {
+    const double fine = 1.0 / (CompareSettings::kMillimetresPerPixel * kPointsPerMillimetre);
+    const double area = std::max(1.0, size.width()) * std::max(1.0, size.height());
+    if (area * fine * fine <= double(CompareSettings::kMaximumPixels))
+        return fine;
+    // Coarser, so that the rounded-up grid still fits.
+    return std::sqrt(double(CompareSettings::kMaximumPixels) / area) * 0.998;
+}
+
+ComparePageJob::ComparePageJob(Input input, Done done) : m_in(std::move(input)), m_done(std::move(done)) {}
+
+std::shared_ptr<ComparePageJob> ComparePageJob::start(Input input, Done done, bool* accepted) {
+    std::shared_ptr<ComparePageJob> job(new ComparePageJob(std::move(input), std::move(done)));
+    const PdfPage* page = job->m_in.shown ? job->m_in.shown->page(job->m_in.page) : nullptr;
+    const QSizeF shownSize = page ? page->boundsForBox(PdfDisplayBox::Crop).size() : QSizeF(1, 1);
+    job->m_scale = pixelsPerPoint(shownSize);
+    job->m_otherScale = job->m_scale;
+    const PdfPage* otherPage = job->m_in.other ? job->m_in.other->page(job->m_in.page) : nullptr;
+    if (otherPage && page) {
+        const QSizeF otherSize = otherPage->boundsForBox(PdfDisplayBox::Crop).size();
+        const bool across = (otherPage->fileRotation() - page->fileRotation()) % 180 != 0;
+        const QSizeF turned = across ? otherSize.transposed() : otherSize;
+        const double ratio = std::sqrt(shownSize.width() * shownSize.height() / (turned.width() * turned.height()));
+        const double capScale =
+            std::sqrt(double(CompareSettings::kMaximumPixels) / (otherSize.width() * otherSize.height())) * 0.998;
+        if (std::abs(ratio - 1.0) > 1e-3)
+            job->m_otherScale = std::min(job->m_scale * ratio, capScale);
+    }
+    job->m_pending = 2;
+    bool ok = job->m_in.workers != nullptr;
+    for (Side side : {Shown, Other}) {
+        if (!ok)
+            break;
+        const std::weak_ptr<ComparePageJob> weak = job;
+        ok = job->m_in.workers->submit([job, side] { job->prepare(side); },
+                                       [weak] {
+                                           if (auto j = weak.lock())
+                                               j->cancel();
+                                       });
+    }
+    if (!ok)
+        job->cancel();
+    if (accepted)
+        *accepted = ok;
+    return job;
+}
+
+void ComparePageJob::cancel() {
+    m_cancelled.store(true, std::memory_order_release);
+    std::lock_guard guard(m_cookiesMutex);
+    for (const auto& weak : m_cookies)
+        if (auto cookie = weak.lock())
+            cookie->cancel();
+}
+
+std::shared_ptr<PdfCookie> ComparePageJob::newCookie() {
+    auto cookie = std::make_shared<PdfCookie>();
+    std::lock_guard guard(m_cookiesMutex);
+    std::erase_if(m_cookies, [](const std::weak_ptr<PdfCookie>& w) { return w.expired(); });
+    m_cookies.push_back(cookie);
+    if (isCancelled())
+        cookie->cancel();
+    return cookie;
+}
+
+void ComparePageJob::prepare(Side side) {
+    if (isCancelled())
+        return;
+    Revision& rev = m_rev[side];
+    const std::shared_ptr<PdfDocument>& doc = side == Shown ? m_in.shown : m_in.other;
+    const PdfPage* page = doc ? doc->page(m_in.page) : nullptr;
+    // A file rewritten in place since it was opened (a plot replaced while
+    // comparing, a truncated copy) would be read half old, half new: the
+    // page is not compared rather than shown with changes of neither file.
+    if (!page || doc->fileChangedOnDisk()) {
+        rev.failed = true;
+    } else {
+        rev.pageSize = page->boundsForBox(PdfDisplayBox::Crop).size();
+        rev.rotation = page->fileRotation();
+        {
+            const auto cookie = newCookie();
+            rev.list = doc->buildDisplayList(m_in.page, cookie.get());
+        }
+        if (isCancelled())
+            return;
+        rev.failed = rev.list.isNull();
+    }
+    if (!rev.failed) {
+        {
+            const auto cookie = newCookie();
+            rev.text = textLayoutFromList(rev.list, cookie.get());
+        }
+        if (isCancelled())
+            return;
+        // The other page's own drawing serves to measure its ink (and as the
+        // comparison bitmap when the alignment is a whole-pixel shift); a
+        // manual alignment needs neither.
+        if (side == Shown || !m_in.manual) {
+            rev.ownScale = side == Shown ? m_scale : m_otherScale;
+            QImage image(gridSize(rev.pageSize, rev.ownScale), QImage::Format_Grayscale8);
+            bool drawn = false;
+            if (!image.isNull()) {
+                const auto cookie = newCookie();
+                drawn = renderGrayInto(rev.list, QTransform::fromScale(rev.ownScale, rev.ownScale),
+                                       QRect(QPoint(0, 0), image.size()), image.bits(), image.bytesPerLine(),
+                                       cookie.get(), kMinimumLineWidth);
+            }
+            if (isCancelled())
+                return;
+            if (drawn) {
+                const QRect ink = CompareRaster::inkBounds(image);
+                rev.ink = ink.isNull() ? QRectF() : toPage(ink, rev.ownScale);
+                rev.own = std::move(image);
+            } else {
+                rev.failed = true;
+            }
+        }
+    }
+    if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        align();
+}
+
+void ComparePageJob::align() {
+    if (isCancelled())
+        return;
+    if (m_rev[Shown].failed || m_rev[Other].failed) {
+        fail();
+        return;
+    }
+    const Revision& shown = m_rev[Shown];
+    Revision& other = m_rev[Other];
+    const double k = m_scale;
+    CompareAlignment a;
+    if (m_in.manual) {
+        a = *m_in.manual;
+    } else {
+        a.quarterTurns = (((other.rotation - shown.rotation) / 90) % 4 + 4) % 4;
+        QTransform turn;
+        turn.rotate(90.0 * a.quarterTurns);
+        const QRectF oldPage = turn.mapRect(QRectF(QPointF(0, 0), other.pageSize));
+        const double pageScale =
+            (shown.pageSize.width() / oldPage.width() + shown.pageSize.height() / oldPage.height()) / 2;
+        if (!shown.ink.isNull() && !other.ink.isNull()) {
+            const QRectF bo = turn.mapRect(other.ink), bn = shown.ink;
+            // A side only a few pixels long says little about the scale.
+            const double minimumSide = 20.0 / k;
+            const bool useX = bo.width() > minimumSide && bn.width() > minimumSide;
+            const bool useY = bo.height() > minimumSide && bn.height() > minimumSide;
+            const double sx = useX ? bn.width() / bo.width() : 0, sy = useY ? bn.height() / bo.height() : 0;
+            double s = pageScale;
+            if (useX && useY && std::abs(sx - sy) <= 0.005 * std::max(sx, sy))
+                s = (sx + sy) / 2;
+            else if (useX && (!useY || std::abs(sx - pageScale) <= std::abs(sy - pageScale)))
+                s = sx; // the content grew on one axis only: trust the other
+            else if (useY)
+                s = sy;
+            // A scale that moves no point of the page by half a pixel is 1.
+            const double farthest = std::max(shown.pageSize.width(), shown.pageSize.height()) * k;
+            if (std::abs(s - 1.0) * farthest < 0.5)
+                s = 1.0;
+            a.scale = s;
+            a.offset = bn.center() - s * bo.center();
+        } else {
+            a.scale = pageScale;
+            a.offset = -pageScale * oldPage.topLeft();
+        }
+    }
+
+    const bool reuse = !m_in.manual && a.quarterTurns == 0 && a.scale == 1.0 && other.ownScale == k &&
+                       !other.own.isNull();
+    if (reuse) {
+        m_aligned = std::move(other.own);
+        const QPoint around(int(std::lround(a.offset.x() * k)), int(std::lround(a.offset.y() * k)));
+        m_shift = CompareRaster::bestShift(shown.own, m_aligned, around, kShiftRadius);
+        a.offset = QPointF(m_shift) / k;
+        m_alignment = a;
+        finish();
+        return;
+    }
+
+    other.own = QImage(); // measured; the grid drawing replaces it
+    m_alignment = a;
+    m_aligned = QImage(shown.own.size(), QImage::Format_Grayscale8);
+    if (m_aligned.isNull()) {
+        fail();
+        return;
+    }
+    uchar* bits = m_aligned.bits();
+    const qsizetype stride = m_aligned.bytesPerLine();
+    const QTransform toGrid = a.toTransform() * QTransform::fromScale(k, k);
+    const int rows = m_aligned.height(), width = m_aligned.width();
+    const int bands = (rows + kBandRows - 1) / kBandRows;
+    m_pending = bands;
+    auto self = shared_from_this();
+    for (int b = 0; b < bands; ++b) {
+        const QRect band(0, b * kBandRows, width, std::min(kBandRows, rows - b * kBandRows));
+        const std::weak_ptr<ComparePageJob> weak = self;
+        const bool queued = m_in.workers->submit(
+            [self, band, bits, stride, toGrid] {
+                if (!self->isCancelled()) {
+                    const auto cookie = self->newCookie();
+                    if (!renderGrayInto(self->m_rev[Other].list, toGrid, band, bits + qsizetype(band.y()) * stride,
+                                        stride, cookie.get(), kMinimumLineWidth) &&
+                        !self->isCancelled())
+                        self->m_bandFailed = true;
+                }
+                self->drawBand(band);
+            },
+            [weak] {
+                if (auto j = weak.lock())
+                    j->cancel();
+            });
+        if (!queued) {
+            cancel(); // the workers stop: no result
+            return;
+        }
+    }
+}
+
+void ComparePageJob::drawBand(QRect) {
+    if (m_pending.fetch_sub(1, std::memory_order_acq_rel) != 1 || isCancelled())
+        return;
+    if (m_bandFailed) {
+        fail();
+        return;
+    }
+    m_shift = CompareRaster::bestShift(m_rev[Shown].own, m_aligned, QPoint(0, 0), kShiftRadius);
+    m_alignment.offset += QPointF(m_shift) / m_scale;
+    finish();
+}
+
+void ComparePageJob::finish() {
+    if (isCancelled())
+        return;
+    const double k = m_scale;
+    const double pixelsPerMm = k * kPointsPerMillimetre;
+    PageComparison result;
+    result.page = m_in.page;
+    result.alignment = m_alignment;
+    result.millimetresPerPixel = 1.0 / pixelsPerMm;
+    result.inkAgreement = CompareRaster::inkAgreement(m_rev[Shown].own, m_aligned, m_shift);
+    const int cell = std::max(1, int(std::lround(pixelsPerMm)));
+    const int gap = std::max(2, int(std::lround(CompareSettings::kMergeGapMillimetres * pixelsPerMm)));
+    const QList<QRect> changed =
+        CompareRaster::changedRegions(m_rev[Shown].own, m_aligned, m_shift, cell, gap, kMinimumChangedPixels);
+    // The bitmaps are done with: free them before the text work.
+    m_rev[Shown].own = QImage();
+    m_aligned = QImage();
+    if (isCancelled())
+        return;
+
+    QList<QRectF> rects;
+    for (const QRect& r : changed)
+        rects.append(toPage(r, k));
+
+    const QList<CompareWord> newWords =
+        m_rev[Shown].text ? CompareText::words(*m_rev[Shown].text) : QList<CompareWord>();
+    const QList<CompareWord> oldWords =
+        m_rev[Other].text ? CompareText::mapped(CompareText::words(*m_rev[Other].text), m_alignment.toTransform())
+                          : QList<CompareWord>();
+    const double margin = kWordMarginMm * kPointsPerMillimetre;
+    const double gapPoints = CompareSettings::kMergeGapMillimetres * kPointsPerMillimetre;
+    // Words one revision has and the other lacks, where the ink barely
+    // changed (no region there yet), become regions of their own.
+    const double tolerance = std::max(kWordToleranceMm * kPointsPerMillimetre, 2.0 / k);
+    QList<QRectF> lonely = CompareText::unmatched(newWords, oldWords, tolerance);
+    lonely += CompareText::unmatched(oldWords, newWords, tolerance);
+    QList<QRectF> extra;
+    for (const QRectF& word : lonely) {
+        const QRectF grown = word.adjusted(-margin, -margin, margin, margin);
+        if (std::none_of(rects.cbegin(), rects.cend(), [&](const QRectF& r) { return r.intersects(grown); }))
+            extra.append(word);
+    }
+    for (const QRectF& word : CompareRaster::mergeNear(extra, gapPoints)) {
+        auto near = std::find_if(rects.begin(), rects.end(), [&](const QRectF& r) {
+            return r.adjusted(-gapPoints, -gapPoints, gapPoints, gapPoints).intersects(word);
+        });
+        if (near != rects.end())
+            *near = near->united(word);
+        else
+            rects.append(word);
+    }
+    std::sort(rects.begin(), rects.end(), [](const QRectF& a, const QRectF& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    for (const QRectF& r : rects) {
+        ChangedRegion region;
+        region.page = m_in.page;
+        region.rect = r;
+        region.oldText = CompareText::textIn(oldWords, r, margin);
+        region.newText = CompareText::textIn(newWords, r, margin);
+        region.textChanged = region.oldText != region.newText;
+        result.regions.append(region);
+    }
+    result.status = result.regions.isEmpty() ? PageComparison::Status::Same : PageComparison::Status::Changed;
+    for (Revision& rev : m_rev) {
+        rev.list = PdfDisplayList();
+        rev.text.reset();
+    }
+    if (!isCancelled())
+        m_done(std::move(result));
+}
+
+void ComparePageJob::fail() {
+    for (Revision& rev : m_rev) {
+        rev.list = PdfDisplayList();
+        rev.text.reset();
+        rev.own = QImage();
+    }
+    m_aligned = QImage();
+    if (isCancelled())
+        return;
+    PageComparison result;
+    result.page = m_in.page;
+    result.status = PageComparison::Status::Failed;
+    m_done(std::move(result));
+}
