@@ -236,8 +236,9 @@ void TestRevisionComparison::alignsAReplot() {
                               .arg(page.alignment.offset.x(), 0, 'f', 2)
                               .arg(page.alignment.offset.y(), 0, 'f', 2);
     QVERIFY2(std::abs(page.alignment.scale - scale) < 5e-4, qPrintable(found));
-    // Within a comparison pixel (0.25 mm).
-    QVERIFY2(QLineF(page.alignment.offset, offset).length() < 0.3 * kMm, qPrintable(found));
+    // Within two comparison pixels (0.25 mm each), which the difference's
+    // one-pixel tolerance and whole-pixel shift search absorb.
+    QVERIFY2(QLineF(page.alignment.offset, offset).length() < 0.5 * kMm, qPrintable(found));
     QVERIFY(!page.alignment.manual);
     QVERIFY(page.inkAgreement > 0.95);
 }

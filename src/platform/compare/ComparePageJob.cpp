@@ -17,10 +17,16 @@ using CompareSettings::kPointsPerMillimetre;
 // Strokes are drawn at least one grid pixel wide in both revisions, so a
 // hairline that is deleted is ink that goes, not a faint grey.
 constexpr double kMinimumLineWidth = 1.0;
+// No anti-aliasing: every pixel is ink or paper. A dense sheet draws about
+// nine times quicker so, and the one-pixel tolerance of the difference
+// absorbs the stair-steps of edges that anti-aliasing would have smoothed.
+constexpr int kAntialiasBits = 0;
 // Whole pixels searched around the estimated alignment.
 constexpr int kShiftRadius = 2;
-// Rows of the grid per band when the other page is drawn onto it.
+// Rows of the grid per task when the other page is drawn onto it, and per
+// grey buffer a drawing goes through on its way into a mask.
 constexpr int kBandRows = 512;
+constexpr int kGreyBandRows = 256;
 // Words within this of a region belong to it (millimetres on paper).
 constexpr double kWordMarginMm = 0.5;
 // A word counts as unchanged when the other revision has the same word with
@@ -28,6 +34,8 @@ constexpr double kWordMarginMm = 0.5;
 constexpr double kWordToleranceMm = 1.0;
 // Fewer changed pixels than this in a cluster are noise.
 constexpr int kMinimumChangedPixels = 3;
+// Past this many regions on a page they are not merged by their rectangles.
+constexpr qsizetype kMaximumRegionsMerged = 400;
 
 QRectF toPage(const QRect& pixels, double scale) {
     return QRectF(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale);
@@ -105,6 +113,23 @@ std::shared_ptr<PdfCookie> ComparePageJob::newCookie() {
     return cookie;
 }
 
+bool ComparePageJob::drawInto(const PdfDisplayList& list, const QTransform& toDevice, CompareRaster::InkMask& mask,
+                              const QRect& rows) {
+    const int width = mask.width();
+    QImage band(width, std::min(kGreyBandRows, rows.height()), QImage::Format_Grayscale8);
+    if (band.isNull())
+        return false;
+    for (int y = rows.top(); y <= rows.bottom(); y += kGreyBandRows) {
+        const QRect tile(0, y, width, std::min(kGreyBandRows, rows.bottom() + 1 - y));
+        const auto cookie = newCookie();
+        if (!renderGrayInto(list, toDevice, tile, band.bits(), band.bytesPerLine(), cookie.get(), kMinimumLineWidth,
+                            kAntialiasBits))
+            return false;
+        mask.setBand(y, band.constBits(), band.bytesPerLine(), tile.height());
+    }
+    return true;
+}
+
 void ComparePageJob::prepare(Side side) {
     if (isCancelled())
         return;
@@ -139,20 +164,16 @@ void ComparePageJob::prepare(Side side) {
         // manual alignment needs neither.
         if (side == Shown || !m_in.manual) {
             rev.ownScale = side == Shown ? m_scale : m_otherScale;
-            QImage image(gridSize(rev.pageSize, rev.ownScale), QImage::Format_Grayscale8);
-            bool drawn = false;
-            if (!image.isNull()) {
-                const auto cookie = newCookie();
-                drawn = renderGrayInto(rev.list, QTransform::fromScale(rev.ownScale, rev.ownScale),
-                                       QRect(QPoint(0, 0), image.size()), image.bits(), image.bytesPerLine(),
-                                       cookie.get(), kMinimumLineWidth);
-            }
+            const QSize size = gridSize(rev.pageSize, rev.ownScale);
+            CompareRaster::InkMask mask(size.width(), size.height());
+            const bool drawn = drawInto(rev.list, QTransform::fromScale(rev.ownScale, rev.ownScale), mask,
+                                        QRect(QPoint(0, 0), size));
             if (isCancelled())
                 return;
             if (drawn) {
-                const QRect ink = CompareRaster::inkBounds(image);
+                const QRect ink = CompareRaster::inkBounds(mask);
                 rev.ink = ink.isNull() ? QRectF() : toPage(ink, rev.ownScale);
-                rev.own = std::move(image);
+                rev.own = std::move(mask);
             } else {
                 rev.failed = true;
             }
@@ -210,6 +231,11 @@ void ComparePageJob::align() {
 
     const bool reuse = !m_in.manual && a.quarterTurns == 0 && a.scale == 1.0 && other.ownScale == k &&
                        !other.own.isNull();
+    // The shown page's list is done with; the other's only serves to draw it
+    // onto the grid.
+    m_rev[Shown].list = PdfDisplayList();
+    if (reuse)
+        other.list = PdfDisplayList();
     if (reuse) {
         m_aligned = std::move(other.own);
         const QPoint around(int(std::lround(a.offset.x() * k)), int(std::lround(a.offset.y() * k)));
@@ -220,15 +246,9 @@ void ComparePageJob::align() {
         return;
     }
 
-    other.own = QImage(); // measured; the grid drawing replaces it
+    other.own = CompareRaster::InkMask(); // measured; the grid drawing replaces it
     m_alignment = a;
-    m_aligned = QImage(shown.own.size(), QImage::Format_Grayscale8);
-    if (m_aligned.isNull()) {
-        fail();
-        return;
-    }
-    uchar* bits = m_aligned.bits();
-    const qsizetype stride = m_aligned.bytesPerLine();
+    m_aligned = CompareRaster::InkMask(shown.own.width(), shown.own.height());
     const QTransform toGrid = a.toTransform() * QTransform::fromScale(k, k);
     const int rows = m_aligned.height(), width = m_aligned.width();
     const int bands = (rows + kBandRows - 1) / kBandRows;
@@ -238,15 +258,11 @@ void ComparePageJob::align() {
         const QRect band(0, b * kBandRows, width, std::min(kBandRows, rows - b * kBandRows));
         const std::weak_ptr<ComparePageJob> weak = self;
         const bool queued = m_in.workers->submit(
-            [self, band, bits, stride, toGrid] {
-                if (!self->isCancelled()) {
-                    const auto cookie = self->newCookie();
-                    if (!renderGrayInto(self->m_rev[Other].list, toGrid, band, bits + qsizetype(band.y()) * stride,
-                                        stride, cookie.get(), kMinimumLineWidth) &&
-                        !self->isCancelled())
-                        self->m_bandFailed = true;
-                }
-                self->drawBand(band);
+            [self, band, toGrid] {
+                if (!self->isCancelled() &&
+                    !self->drawInto(self->m_rev[Other].list, toGrid, self->m_aligned, band) && !self->isCancelled())
+                    self->m_bandFailed = true;
+                self->bandDrawn();
             },
             [weak] {
                 if (auto j = weak.lock())
@@ -259,9 +275,10 @@ void ComparePageJob::align() {
     }
 }
 
-void ComparePageJob::drawBand(QRect) {
+void ComparePageJob::bandDrawn() {
     if (m_pending.fetch_sub(1, std::memory_order_acq_rel) != 1 || isCancelled())
         return;
+    m_rev[Other].list = PdfDisplayList();
     if (m_bandFailed) {
         fail();
         return;
@@ -286,8 +303,8 @@ void ComparePageJob::finish() {
     const QList<QRect> changed =
         CompareRaster::changedRegions(m_rev[Shown].own, m_aligned, m_shift, cell, gap, kMinimumChangedPixels);
     // The bitmaps are done with: free them before the text work.
-    m_rev[Shown].own = QImage();
-    m_aligned = QImage();
+    m_rev[Shown].own = CompareRaster::InkMask();
+    m_aligned = CompareRaster::InkMask();
     if (isCancelled())
         return;
 
@@ -302,26 +319,29 @@ void ComparePageJob::finish() {
                           : QList<CompareWord>();
     const double margin = kWordMarginMm * kPointsPerMillimetre;
     const double gapPoints = CompareSettings::kMergeGapMillimetres * kPointsPerMillimetre;
-    // Words one revision has and the other lacks, where the ink barely
-    // changed (no region there yet), become regions of their own.
+    // Words one revision has and the other lacks: a region that meets one
+    // takes in the whole word (a note half hidden under other lines is one
+    // region, not its visible pieces), and a word whose change barely moved
+    // any ink ("3600" -> "3680" in a thin font) becomes a region of its own.
     const double tolerance = std::max(kWordToleranceMm * kPointsPerMillimetre, 2.0 / k);
     QList<QRectF> lonely = CompareText::unmatched(newWords, oldWords, tolerance);
     lonely += CompareText::unmatched(oldWords, newWords, tolerance);
-    QList<QRectF> extra;
-    for (const QRectF& word : lonely) {
+    for (QRectF& r : rects) {
+        const QRectF grown = r.adjusted(-margin, -margin, margin, margin);
+        for (const QRectF& word : std::as_const(lonely))
+            if (grown.intersects(word))
+                r = r.united(word);
+    }
+    for (const QRectF& word : std::as_const(lonely)) {
         const QRectF grown = word.adjusted(-margin, -margin, margin, margin);
         if (std::none_of(rects.cbegin(), rects.cend(), [&](const QRectF& r) { return r.intersects(grown); }))
-            extra.append(word);
-    }
-    for (const QRectF& word : CompareRaster::mergeNear(extra, gapPoints)) {
-        auto near = std::find_if(rects.begin(), rects.end(), [&](const QRectF& r) {
-            return r.adjusted(-gapPoints, -gapPoints, gapPoints, gapPoints).intersects(word);
-        });
-        if (near != rects.end())
-            *near = near->united(word);
-        else
             rects.append(word);
     }
+    // Regions closer than the merge gap are one (the pixel clusters are
+    // apart already; grown ones and words may not be). Quadratic: skipped
+    // for a page that changed all over.
+    if (rects.size() <= kMaximumRegionsMerged)
+        rects = CompareRaster::mergeNear(rects, gapPoints);
     std::sort(rects.begin(), rects.end(), [](const QRectF& a, const QRectF& b) {
         return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
     });
@@ -347,9 +367,9 @@ void ComparePageJob::fail() {
     for (Revision& rev : m_rev) {
         rev.list = PdfDisplayList();
         rev.text.reset();
-        rev.own = QImage();
+        rev.own = CompareRaster::InkMask();
     }
-    m_aligned = QImage();
+    m_aligned = CompareRaster::InkMask();
     if (isCancelled())
         return;
     PageComparison result;

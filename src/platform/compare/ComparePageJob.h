@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/compare/CompareRaster.h"
 #include "platform/compare/CompareTypes.h"
 #include "platform/pdf/PdfDisplayList.h"
 
@@ -36,8 +37,9 @@ struct PdfTextLayout;
 //      regions for words that changed with little ink. Bitmaps and lists are
 //      dropped before the result is handed on.
 //
-// Memory: at most three grey bitmaps of the grid (one byte a pixel; 40 Mpx
-// at most each) and the two display lists, for one page at a time.
+// Memory: two ink masks of the grid (one bit a pixel: 2 MB for an A0 sheet,
+// 5 MB at the 40 Mpx cap), a grey band per drawing thread (256 rows) and the
+// two display lists, for one page at a time.
 //
 // Cancellation: cancel() (any thread) stops every step at its next check and
 // aborts the engine calls running through their cookies; `done` is then
@@ -71,7 +73,7 @@ private:
     struct Revision {
         PdfDisplayList list;
         std::shared_ptr<const PdfTextLayout> text;
-        QImage own;        // grey, in its own page space at `ownScale`
+        CompareRaster::InkMask own; // its own page space at `ownScale`
         double ownScale = 0;
         QRectF ink;        // page space of this revision; null when blank
         QSizeF pageSize;   // crop box, points
@@ -83,7 +85,12 @@ private:
     std::shared_ptr<PdfCookie> newCookie();
     void prepare(Side side);
     void align();
-    void drawBand(QRect band);
+    void bandDrawn();
+    // Draws `list` through `toDevice` into `mask` (rows [rows.top(),
+    // rows.bottom()]) band by band through a small grey buffer. False when
+    // cancelled or on an engine error.
+    bool drawInto(const PdfDisplayList& list, const QTransform& toDevice, CompareRaster::InkMask& mask,
+                  const QRect& rows);
     void finish();
     void fail();
 
@@ -101,7 +108,7 @@ private:
     // shown page's (within the pixel cap).
     double m_otherScale = 1;
     CompareAlignment m_alignment;
-    QImage m_aligned;  // the other page on the grid (or its own drawing when reused)
+    CompareRaster::InkMask m_aligned; // the other page on the grid (or its own drawing when reused)
     QPoint m_shift;    // whole-pixel shift of m_aligned onto the grid
     std::atomic<bool> m_bandFailed{false};
 };

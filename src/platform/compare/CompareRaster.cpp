@@ -1,72 +1,57 @@
 #include "platform/compare/CompareRaster.h"
 
-#include <QRectF>
 #include <algorithm>
-#include <cstdint>
+#include <bit>
 #include <numeric>
-#include <vector>
 
 namespace CompareRaster {
 namespace {
 
-// Coverage of pixel (x, y) of `image`; 0 (paper) outside it.
-inline int coverageAt(const QImage& image, int x, int y) {
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
-        return 0;
-    return 255 - image.constScanLine(y)[x];
-}
-
-// Row `y` of the shown grid as coverage, `image` read shifted by `shift`.
-void coverageRow(const QImage& image, QPoint shift, int y, int width, uint8_t* out) {
-    std::fill(out, out + width, uint8_t(0));
-    const int sy = y - shift.y();
-    if (sy < 0 || sy >= image.height())
+// Row `y` of `mask` moved right by `dx` pixels (left when negative), as a
+// row of `words` words of the grid; paper outside the mask.
+void shiftedRow(const InkMask& mask, int y, int dx, quint64* out, int words) {
+    std::fill_n(out, words, quint64(0));
+    if (y < 0 || y >= mask.height())
         return;
-    const uchar* src = image.constScanLine(sy);
-    const int x0 = std::max(0, shift.x()), x1 = std::min(width, image.width() + shift.x());
-    for (int x = x0; x < x1; ++x)
-        out[x] = uint8_t(255 - src[x - shift.x()]);
-}
-
-// Horizontal maximum over x-1..x+1.
-void horizontalMax(const uint8_t* in, int width, uint8_t* out) {
-    for (int x = 0; x < width; ++x) {
-        uint8_t m = in[x];
-        if (x > 0)
-            m = std::max(m, in[x - 1]);
-        if (x + 1 < width)
-            m = std::max(m, in[x + 1]);
-        out[x] = m;
+    const quint64* src = mask.row(y);
+    const int srcWords = mask.wordsPerRow();
+    // Grid bit x holds source bit x - dx.
+    const int s = -dx;
+    const int q = s >= 0 ? s / 64 : -((-s + 63) / 64);
+    const int r = s - q * 64; // 0..63
+    const auto word = [&](int i) { return i >= 0 && i < srcWords ? src[i] : quint64(0); };
+    for (int i = 0; i < words; ++i) {
+        const quint64 lo = word(i + q), hi = word(i + q + 1);
+        out[i] = r == 0 ? lo : (lo >> r) | (hi << (64 - r));
     }
 }
 
-struct Points {
-    std::vector<QPoint> shown, other;
-};
-
-// Ink pixels of each bitmap (other already in the shown grid, unshifted),
-// on every `rowStep`-th row, at most about `cap` of each.
-Points inkPoints(const QImage& shown, const QImage& other, int rowStep, size_t cap = 1500000) {
-    Points p;
-    const auto collect = [&](const QImage& image, std::vector<QPoint>& out) {
-        for (int y = 0; y < image.height(); y += rowStep) {
-            const uchar* row = image.constScanLine(y);
-            for (int x = 0; x < image.width(); ++x)
-                if (255 - row[x] >= kInkCoverage)
-                    out.emplace_back(x, y);
-        }
-        if (out.size() > cap) { // keep an even spread
-            const size_t step = (out.size() + cap - 1) / cap;
-            size_t k = 0;
-            for (size_t i = 0; i < out.size(); i += step)
-                out[k++] = out[i];
-            out.resize(k);
-        }
-    };
-    collect(shown, p.shown);
-    collect(other, p.other);
-    return p;
+// The 3×3 dilation of the middle row of three: ink wherever any of the nine
+// neighbours has ink.
+void dilate(const quint64* a, const quint64* b, const quint64* c, int words, quint64* out) {
+    for (int i = 0; i < words; ++i) {
+        const quint64 v = a[i] | b[i] | c[i];
+        const quint64 left = i > 0 ? (a[i - 1] | b[i - 1] | c[i - 1]) : 0;
+        const quint64 right = i + 1 < words ? (a[i + 1] | b[i + 1] | c[i + 1]) : 0;
+        out[i] = v | (v << 1) | (left >> 63) | (v >> 1) | (right << 63);
+    }
 }
+
+// Rows of one mask, shifted onto the grid, three at a time (a row with the
+// rows above and below), rolling down the grid.
+class RollingRows {
+public:
+    RollingRows(const InkMask& mask, QPoint shift, int words)
+        : m_mask(mask), m_shift(shift), m_words(words), m_rows(size_t(words) * 3, 0) {}
+    void load(int y) { shiftedRow(m_mask, y - m_shift.y(), m_shift.x(), slot(y), m_words); }
+    quint64* slot(int y) { return m_rows.data() + size_t((y % 3 + 3) % 3) * size_t(m_words); }
+
+private:
+    const InkMask& m_mask;
+    QPoint m_shift;
+    int m_words;
+    std::vector<quint64> m_rows;
+};
 
 struct UnionFind {
     std::vector<int> parent;
@@ -86,42 +71,71 @@ struct UnionFind {
 
 } // namespace
 
-QRect inkBounds(const QImage& gray) {
-    int x0 = gray.width(), y0 = gray.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < gray.height(); ++y) {
-        const uchar* row = gray.constScanLine(y);
+InkMask::InkMask(int width, int height)
+    : m_width(std::max(0, width)), m_height(std::max(0, height)), m_words((m_width + 63) / 64),
+      m_bits(size_t(m_words) * size_t(m_height), 0) {}
+
+bool InkMask::ink(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return false;
+    return (row(y)[x / 64] >> (x % 64)) & 1;
+}
+
+void InkMask::setBand(int y0, const uchar* gray, qsizetype stride, int rows) {
+    const int paperFrom = 255 - kInkCoverage; // grey above this is paper
+    for (int r = 0; r < rows && y0 + r < m_height; ++r) {
+        if (y0 + r < 0)
+            continue;
+        const uchar* g = gray + qsizetype(r) * stride;
+        quint64* out = row(y0 + r);
+        for (int i = 0; i < m_words; ++i) {
+            quint64 w = 0;
+            const int x0 = i * 64, n = std::min(64, m_width - x0);
+            for (int b = 0; b < n; ++b)
+                w |= quint64(g[x0 + b] <= paperFrom) << b;
+            out[i] = w;
+        }
+    }
+}
+
+QRect inkBounds(const InkMask& mask) {
+    int x0 = mask.width(), y0 = -1, x1 = -1, y1 = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const quint64* row = mask.row(y);
         int first = -1, last = -1;
-        for (int x = 0; x < gray.width(); ++x)
-            if (255 - row[x] >= kInkCoverage) {
-                first = x;
-                break;
-            }
+        for (int i = 0; i < mask.wordsPerRow(); ++i) {
+            if (!row[i])
+                continue;
+            if (first < 0)
+                first = i * 64 + std::countr_zero(row[i]);
+            last = i * 64 + 63 - std::countl_zero(row[i]);
+        }
         if (first < 0)
             continue;
-        for (int x = gray.width() - 1; x >= first; --x)
-            if (255 - row[x] >= kInkCoverage) {
-                last = x;
-                break;
-            }
+        if (y0 < 0)
+            y0 = y;
+        y1 = y;
         x0 = std::min(x0, first);
         x1 = std::max(x1, last);
-        y0 = std::min(y0, y);
-        y1 = y;
     }
     return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
-QPoint bestShift(const QImage& shown, const QImage& other, QPoint around, int radius, int rowStep) {
-    const Points p = inkPoints(shown, other, std::max(1, rowStep));
+QPoint bestShift(const InkMask& shown, const InkMask& other, QPoint around, int radius, int rowStep) {
+    const int words = shown.wordsPerRow();
+    rowStep = std::max(1, rowStep);
+    std::vector<quint64> buffer(size_t(std::max(1, words)));
     QPoint best = around;
     qint64 bestScore = -1;
     for (int dy = around.y() - radius; dy <= around.y() + radius; ++dy) {
         for (int dx = around.x() - radius; dx <= around.x() + radius; ++dx) {
             qint64 score = 0;
-            for (const QPoint& q : p.shown)
-                score += coverageAt(other, q.x() - dx, q.y() - dy) >= kInkCoverage;
-            for (const QPoint& q : p.other)
-                score += coverageAt(shown, q.x() + dx, q.y() + dy) >= kInkCoverage;
+            for (int y = 0; y < shown.height(); y += rowStep) {
+                shiftedRow(other, y - dy, dx, buffer.data(), words);
+                const quint64* s = shown.row(y);
+                for (int i = 0; i < words; ++i)
+                    score += std::popcount(s[i] & buffer[size_t(i)]);
+            }
             // Ties go to the shift nearest the estimate.
             const int distance = std::abs(dx - around.x()) + std::abs(dy - around.y());
             const int bestDistance = std::abs(best.x() - around.x()) + std::abs(best.y() - around.y());
@@ -134,89 +148,79 @@ QPoint bestShift(const QImage& shown, const QImage& other, QPoint around, int ra
     return best;
 }
 
-double inkAgreement(const QImage& shown, const QImage& other, QPoint shift, int rowStep) {
-    const Points p = inkPoints(shown, other, std::max(1, rowStep));
-    const auto near = [](const QImage& image, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (coverageAt(image, x + dx, y + dy) >= kNeighbourCoverage)
-                    return true;
-        return false;
-    };
-    qint64 agreeing = 0;
-    for (const QPoint& q : p.shown)
-        agreeing += near(other, q.x() - shift.x(), q.y() - shift.y());
-    for (const QPoint& q : p.other)
-        agreeing += near(shown, q.x() + shift.x(), q.y() + shift.y());
-    const qint64 total = qint64(p.shown.size() + p.other.size());
+double inkAgreement(const InkMask& shown, const InkMask& other, QPoint shift) {
+    const int words = shown.wordsPerRow(), height = shown.height();
+    if (words == 0 || height == 0)
+        return 1.0;
+    RollingRows o(other, shift, words);
+    RollingRows s(shown, QPoint(0, 0), words);
+    std::vector<quint64> dilO(static_cast<size_t>(words)), dilS(static_cast<size_t>(words));
+    qint64 agreeing = 0, total = 0;
+    o.load(-1), o.load(0), s.load(-1), s.load(0);
+    for (int y = 0; y < height; ++y) {
+        o.load(y + 1);
+        s.load(y + 1);
+        dilate(o.slot(y - 1), o.slot(y), o.slot(y + 1), words, dilO.data());
+        dilate(s.slot(y - 1), s.slot(y), s.slot(y + 1), words, dilS.data());
+        const quint64* sr = s.slot(y);
+        const quint64* orow = o.slot(y);
+        for (int i = 0; i < words; ++i) {
+            total += std::popcount(sr[i]) + std::popcount(orow[i]);
+            agreeing += std::popcount(sr[i] & dilO[size_t(i)]) + std::popcount(orow[i] & dilS[size_t(i)]);
+        }
+    }
     return total == 0 ? 1.0 : double(agreeing) / double(total);
 }
 
-QList<QRect> changedRegions(const QImage& shown, const QImage& other, QPoint shift, int cellPixels,
+QList<QRect> changedRegions(const InkMask& shown, const InkMask& other, QPoint shift, int cellPixels,
                             int mergeGapPixels, int minimumPixels) {
-    const int width = shown.width(), height = shown.height();
+    const int width = shown.width(), height = shown.height(), words = shown.wordsPerRow();
     if (width <= 0 || height <= 0)
         return {};
-    cellPixels = std::max(1, cellPixels);
+    cellPixels = std::clamp(cellPixels, 1, 255);
     const int cellsX = (width + cellPixels - 1) / cellPixels, cellsY = (height + cellPixels - 1) / cellPixels;
 
-    // Per cell: changed pixels and their bounding box (grid pixels).
+    // Per cell: changed pixels (saturating) and their bounding box relative
+    // to the cell's corner; six bytes a cell (a millimetre): 6 MB for A0.
     struct Cell {
-        int count = 0;
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        quint16 count = 0;
+        quint8 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     std::vector<Cell> cells(size_t(cellsX) * size_t(cellsY));
 
-    // Three rows of coverage and of their horizontal maxima per revision,
-    // rolling: the 3×3 maximum of a row needs the rows above and below.
-    std::vector<uint8_t> covS(size_t(width) * 3), covO(size_t(width) * 3), maxS(size_t(width) * 3),
-        maxO(size_t(width) * 3);
-    const QImage& shownImage = shown;
-    const auto prepare = [&](int y) {
-        const size_t slot = size_t((y + 3) % 3) * size_t(width);
-        if (y < 0 || y >= height) {
-            std::fill_n(covS.data() + slot, width, uint8_t(0));
-            std::fill_n(covO.data() + slot, width, uint8_t(0));
-        } else {
-            coverageRow(shownImage, QPoint(0, 0), y, width, covS.data() + slot);
-            coverageRow(other, shift, y, width, covO.data() + slot);
-        }
-        horizontalMax(covS.data() + slot, width, maxS.data() + slot);
-        horizontalMax(covO.data() + slot, width, maxO.data() + slot);
-    };
-    prepare(-1);
-    prepare(0);
+    RollingRows o(other, shift, words);
+    RollingRows s(shown, QPoint(0, 0), words);
+    std::vector<quint64> dilO(static_cast<size_t>(words)), dilS(static_cast<size_t>(words));
+    o.load(-1), o.load(0), s.load(-1), s.load(0);
     for (int y = 0; y < height; ++y) {
-        prepare(y + 1);
-        const size_t above = size_t((y + 2) % 3) * size_t(width), here = size_t(y % 3) * size_t(width),
-                     below = size_t((y + 1) % 3) * size_t(width);
-        const uint8_t* cs = covS.data() + here;
-        const uint8_t* co = covO.data() + here;
+        o.load(y + 1);
+        s.load(y + 1);
+        dilate(o.slot(y - 1), o.slot(y), o.slot(y + 1), words, dilO.data());
+        dilate(s.slot(y - 1), s.slot(y), s.slot(y + 1), words, dilS.data());
+        const quint64* sr = s.slot(y);
+        const quint64* orow = o.slot(y);
         Cell* cellRow = cells.data() + size_t(y / cellPixels) * size_t(cellsX);
-        for (int x = 0; x < width; ++x) {
-            if (cs[x] < kChangedCoverage && co[x] < kChangedCoverage)
-                continue;
-            bool changed = false;
-            if (cs[x] >= kChangedCoverage) {
-                const uint8_t m = std::max({maxO[above + size_t(x)], maxO[here + size_t(x)], maxO[below + size_t(x)]});
-                changed = m < kNeighbourCoverage;
+        const quint8 cy = quint8(y % cellPixels);
+        for (int i = 0; i < words; ++i) {
+            quint64 changed = (sr[i] & ~dilO[size_t(i)]) | (orow[i] & ~dilS[size_t(i)]);
+            while (changed) {
+                const int x = i * 64 + std::countr_zero(changed);
+                changed &= changed - 1;
+                if (x >= width)
+                    break;
+                Cell& c = cellRow[x / cellPixels];
+                const quint8 cx = quint8(x % cellPixels);
+                if (c.count == 0) {
+                    c.x0 = c.x1 = cx;
+                    c.y0 = c.y1 = cy;
+                } else {
+                    c.x0 = std::min(c.x0, cx);
+                    c.x1 = std::max(c.x1, cx);
+                    c.y1 = cy;
+                }
+                if (c.count < 0xffff)
+                    ++c.count;
             }
-            if (!changed && co[x] >= kChangedCoverage) {
-                const uint8_t m = std::max({maxS[above + size_t(x)], maxS[here + size_t(x)], maxS[below + size_t(x)]});
-                changed = m < kNeighbourCoverage;
-            }
-            if (!changed)
-                continue;
-            Cell& c = cellRow[x / cellPixels];
-            if (c.count == 0) {
-                c.x0 = c.x1 = x;
-                c.y0 = c.y1 = y;
-            } else {
-                c.x0 = std::min(c.x0, x);
-                c.x1 = std::max(c.x1, x);
-                c.y1 = y;
-            }
-            ++c.count;
         }
     }
 
@@ -225,9 +229,12 @@ QList<QRect> changedRegions(const QImage& shown, const QImage& other, QPoint shi
     for (size_t i = 0; i < cells.size(); ++i)
         if (cells[i].count > 0)
             flagged.push_back(int(i));
-    std::vector<int> slotOf(cells.size(), -1);
-    for (size_t k = 0; k < flagged.size(); ++k)
-        slotOf[size_t(flagged[k])] = int(k);
+    // `flagged` is sorted: a neighbour is found by binary search (no table
+    // as large as the grid of cells).
+    const auto slotOf = [&](int cell) {
+        const auto it = std::lower_bound(flagged.cbegin(), flagged.cend(), cell);
+        return it != flagged.cend() && *it == cell ? int(it - flagged.cbegin()) : -1;
+    };
     const int reach = std::max(1, (mergeGapPixels + cellPixels - 1) / cellPixels - 1);
     UnionFind groups(int(flagged.size()));
     for (size_t k = 0; k < flagged.size(); ++k) {
@@ -240,9 +247,9 @@ QList<QRect> changedRegions(const QImage& shown, const QImage& other, QPoint shi
                 const int nx = cx + dx;
                 if (nx < 0 || nx >= cellsX)
                     continue;
-                const int s = slotOf[size_t(cy + dy) * size_t(cellsX) + size_t(nx)];
-                if (s >= 0)
-                    groups.join(int(k), s);
+                const int slot = slotOf((cy + dy) * cellsX + nx);
+                if (slot >= 0)
+                    groups.join(int(k), slot);
             }
         }
     }
@@ -251,7 +258,8 @@ QList<QRect> changedRegions(const QImage& shown, const QImage& other, QPoint shi
     for (size_t k = 0; k < flagged.size(); ++k) {
         const int root = groups.find(int(k));
         const Cell& c = cells[size_t(flagged[k])];
-        const QRect r(QPoint(c.x0, c.y0), QPoint(c.x1, c.y1));
+        const QPoint corner((flagged[k] % cellsX) * cellPixels, (flagged[k] / cellsX) * cellPixels);
+        const QRect r(corner + QPoint(c.x0, c.y0), corner + QPoint(c.x1, c.y1));
         boxes[size_t(root)] = counts[size_t(root)] ? boxes[size_t(root)].united(r) : r;
         counts[size_t(root)] += c.count;
     }

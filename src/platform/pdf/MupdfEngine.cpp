@@ -754,7 +754,11 @@ int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbo
 }
 
 int drawListGray(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int stride,
-                 unsigned char* samples, fz_cookie* cookie, float minLineWidth) {
+                 unsigned char* samples, fz_cookie* cookie, float minLineWidth, int aaBits) {
+    // The thread's anti-aliasing is put back afterwards: other renders on
+    // this thread (the view's tiles) keep theirs.
+    const int graphicsAa = fz_graphics_aa_level(ctx);
+    const int textAa = fz_text_aa_level(ctx);
     fz_pixmap* pix = NULL;
     fz_device* dev = NULL;
     int ok = 1;
@@ -768,6 +772,7 @@ int drawListGray(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect
         pix->y = bbox.y0;
         fz_clear_pixmap_with_value(ctx, pix, 255);
         fz_set_graphics_min_line_width(ctx, minLineWidth > 0 && isfinite(minLineWidth) ? minLineWidth : 0);
+        fz_set_aa_level(ctx, aaBits);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         fz_run_display_list(ctx, list, dev, ctm, fz_rect_from_irect(bbox), cookie);
         fz_close_device(ctx, dev);
@@ -775,6 +780,8 @@ int drawListGray(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect
     fz_always(ctx) {
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
+        fz_set_graphics_aa_level(ctx, graphicsAa);
+        fz_set_text_aa_level(ctx, textAa);
     }
     fz_catch(ctx) {
         ok = 0;

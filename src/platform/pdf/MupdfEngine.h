@@ -111,9 +111,10 @@ int drawList(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbo
 // Draws `list` through `ctm` into the 8-bit grey buffer `samples` (one byte
 // a pixel, 255 = paper) that covers `bbox` with `stride` bytes per row, on
 // white. Strokes thinner than `minLineWidth` device pixels are drawn that
-// wide. Returns 0 on error or cancellation.
+// wide; `aaBits` (0..8) is the anti-aliasing of this draw (0: none, every
+// pixel ink or paper, the quickest). Returns 0 on error or cancellation.
 int drawListGray(fz_context* ctx, fz_display_list* list, fz_matrix ctm, fz_irect bbox, int stride,
-                 unsigned char* samples, fz_cookie* cookie, float minLineWidth);
+                 unsigned char* samples, fz_cookie* cookie, float minLineWidth, int aaBits);
 // The structured text of a recorded page (coordinates: the list's, page
 // space), replayed from `list` instead of interpreting the page again.
 // nullptr on error or cancellation.

@@ -5,6 +5,8 @@
 #include "platform/pdf/PdfDocumentPrivate.h"
 #include "platform/pdf/PdfGeometry.h"
 
+#include <algorithm>
+
 using namespace mupdf_glue;
 
 PdfDisplayListPrivate::~PdfDisplayListPrivate() {
@@ -74,7 +76,8 @@ QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
 }
 
 bool renderGrayInto(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
-                    uchar* samples, qsizetype stride, PdfCookie* cookie, double minimumLineWidth) {
+                    uchar* samples, qsizetype stride, PdfCookie* cookie, double minimumLineWidth,
+                    int antialiasBits) {
     if (list.isNull() || tile.isEmpty() || !samples || stride < tile.width() ||
         qint64(tile.width()) * tile.height() > kMaxTilePixels || !pageToDevice.isAffine() ||
         !pageToDevice.isInvertible())
@@ -89,17 +92,19 @@ bool renderGrayInto(const PdfDisplayList& list, const QTransform& pageToDevice, 
                                          float(t.dx()), float(t.dy()));
     const fz_irect bbox{tile.left(), tile.top(), tile.left() + tile.width(), tile.top() + tile.height()};
     return drawListGray(ctx, list.d()->list, ctm, bbox, int(stride), samples,
-                        cookie ? &cookie->d()->cookie : nullptr, float(minimumLineWidth)) != 0;
+                        cookie ? &cookie->d()->cookie : nullptr, float(minimumLineWidth),
+                        std::clamp(antialiasBits, 0, 8)) != 0;
 }
 
 QImage renderGrayTile(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
-                      PdfCookie* cookie, double minimumLineWidth) {
+                      PdfCookie* cookie, double minimumLineWidth, int antialiasBits) {
     if (tile.isEmpty() || qint64(tile.width()) * tile.height() > kMaxTilePixels)
         return {};
     QImage image(tile.size(), QImage::Format_Grayscale8);
     if (image.isNull())
         return {};
-    if (!renderGrayInto(list, pageToDevice, tile, image.bits(), image.bytesPerLine(), cookie, minimumLineWidth))
+    if (!renderGrayInto(list, pageToDevice, tile, image.bits(), image.bytesPerLine(), cookie, minimumLineWidth,
+                        antialiasBits))
         return {};
     return image;
 }

@@ -61,14 +61,16 @@ QImage renderPage(const PdfDisplayList& list, PdfDisplayBox box, double scale, i
 // any affine map, e.g. a revision aligned onto another) into `samples`, one
 // byte a pixel (255 = paper, 0 = full ink), `stride` bytes a row, covering
 // tile.size(). Strokes are at least `minimumLineWidth` device pixels wide.
+// `antialiasBits` (0..8) sets the anti-aliasing: 8 as on screen; 0 draws
+// every pixel as ink or paper, several times quicker on a dense sheet.
 // Any thread; no lock on the document. False when cancelled, on an engine
 // error, for a null list or an empty or absurd (over 64 megapixels) tile.
 bool renderGrayInto(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
                     uchar* samples, qsizetype stride, PdfCookie* cookie = nullptr,
-                    double minimumLineWidth = 0.0);
+                    double minimumLineWidth = 0.0, int antialiasBits = 8);
 // The same into a new Format_Grayscale8 image of tile.size(); null on failure.
 QImage renderGrayTile(const PdfDisplayList& list, const QTransform& pageToDevice, const QRect& tile,
-                      PdfCookie* cookie = nullptr, double minimumLineWidth = 0.0);
+                      PdfCookie* cookie = nullptr, double minimumLineWidth = 0.0, int antialiasBits = 8);
 
 // The page's text with the box of every character (page space), replayed
 // from the recording instead of parsing the page again: the same characters
