@@ -25,6 +25,7 @@ struct BenchFiles {
     QString manyPages; // 20,000 pages
     QString textPages; // 6,000 pages of text
     QString manyTextPages; // 20,000 pages of text, for what a user sees of a page set
+    QString denseA0Edited; // denseA0 with three small edits (a revision to compare with)
 };
 
 // Wall-clock milliseconds of `work`.

@@ -34,7 +34,7 @@ const QStringList kChineseWords{QStringLiteral("结构柱"), QStringLiteral("剪
 
 } // namespace
 
-bool writeDenseDrawing(const QString& path, int segments, int labels, int arcs) {
+bool writeDenseDrawing(const QString& path, int segments, int labels, int arcs, bool threeEdits) {
     const double width = 3370, height = 2384;
     RawPdfWriter pdf;
     const int catalog = pdf.reserve();
@@ -65,7 +65,12 @@ bool writeDenseDrawing(const QString& path, int segments, int labels, int arcs) 
             content += colours[(polyline / 200) % 5] + ' ' + num(0.2 + 0.2 * ((polyline / 200) % 4)) + " w\n";
         }
         double x = random.uniform(40, width - 40), y = random.uniform(40, height - 40);
-        content += num(x) + ' ' + num(y) + " m";
+        // The edited revision leaves one polyline out (the random sequence
+        // runs on as before, so everything else stays where it was).
+        const bool deleted = threeEdits && polyline == 5000;
+        QByteArray skipped;
+        QByteArray& target = deleted ? skipped : content;
+        target += num(x) + ' ' + num(y) + " m";
         const int n = std::min(kPerPolyline, segments - drawn);
         for (int i = 0; i < n; ++i) {
             // Mostly orthogonal short runs, like walls, pipes and hatching.
@@ -84,9 +89,9 @@ bool writeDenseDrawing(const QString& path, int segments, int labels, int arcs) 
                 y = std::max(30.0, y - step);
                 break;
             }
-            content += ' ' + num(x) + ' ' + num(y) + " l";
+            target += ' ' + num(x) + ' ' + num(y) + " l";
         }
-        content += " S\n";
+        target += " S\n";
         drawn += n;
         ++polyline;
     }
@@ -115,13 +120,16 @@ bool writeDenseDrawing(const QString& path, int segments, int labels, int arcs) 
     for (int i = 0; i < labels; ++i) {
         const double x = random.uniform(40, width - 120), y = random.uniform(40, height - 40);
         const double size = 4 + (random.next() % 5);
-        content += "BT /F1 " + num(size) + " Tf " + num(x) + ' ' + num(y) + " Td (A-" +
+        content += "BT /F1 " + num(size) + " Tf " + num(x) + ' ' + num(y) + " Td (" +
+                   (threeEdits && i == 4000 ? "B-" : "A-") +
                    QByteArray::number(i % 997) + '.' + QByteArray::number(random.next() % 100) + ") Tj";
         if (i % 2 == 0)
             content += " /F2 " + num(size) + " Tf " +
                        utf16Hex(' ' + kChineseWords[i % kChineseWords.size()]) + " Tj";
         content += " ET\n";
     }
+    if (threeEdits)
+        content += "BT /F1 9 Tf 2900 120 Td (REV D: GRID C MOVED) Tj ET\n";
     const int stream = pdf.addStream(content);
     const int page = pdf.addObject(
         "<< /Type /Page /Parent " + QByteArray::number(pagesNode) + " 0 R /MediaBox [0 0 " + num(width) +
@@ -165,6 +173,7 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log) {
     files->textPages = QDir(folder).filePath(QStringLiteral("text-6000.pdf"));
     files->heavyA0 = QDir(folder).filePath(QStringLiteral("heavy-a0.pdf"));
     files->manyTextPages = QDir(folder).filePath(QStringLiteral("text-20000.pdf"));
+    files->denseA0Edited = QDir(folder).filePath(QStringLiteral("dense-a0-three-edits.pdf"));
     const auto make = [&](const QString& path, const std::function<bool()>& write) {
         if (QFileInfo::exists(path))
             return true;
@@ -184,7 +193,9 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log) {
            make(files->manyPages, [&] { return PdfFixtures::writeManyPages(files->manyPages, 20000); }) &&
            make(files->textPages, [&] { return writeTextPages(files->textPages); }) &&
            make(files->heavyA0, [&] { return writeDenseDrawing(files->heavyA0, 900000, 8000, 60000); }) &&
-           make(files->manyTextPages, [&] { return writeTextPages(files->manyTextPages, 20000); });
+           make(files->manyTextPages, [&] { return writeTextPages(files->manyTextPages, 20000); }) &&
+           make(files->denseA0Edited,
+                [&] { return writeDenseDrawing(files->denseA0Edited, 300000, 8000, 0, true); });
 }
 
 } // namespace bench

@@ -12,7 +12,10 @@ bool generateFiles(const QString& folder, BenchFiles* files, QTextStream& log);
 // `segments` stroked line segments in polylines of 25, `arcs` stroked circles
 // and arcs (Bézier curves, as CAD plots write them) and `labels` text labels,
 // every other one with Chinese in a CJK font.
-bool writeDenseDrawing(const QString& path, int segments = 300000, int labels = 8000, int arcs = 0);
+// With `threeEdits`, the same sheet as a revision with three small edits:
+// one polyline deleted, one label's text changed, a short note added.
+bool writeDenseDrawing(const QString& path, int segments = 300000, int labels = 8000, int arcs = 0,
+                       bool threeEdits = false);
 // `pages` pages each holding 40 lines of text.
 bool writeTextPages(const QString& path, int pages = 6000);
 

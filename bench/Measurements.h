@@ -37,4 +37,9 @@ void measureViewCache(const BenchFiles& files, Report& report, QTextStream& log)
 // snap index's build time against a fit render, its memory, query p99.
 void measureSnapping(const BenchFiles& files, Report& report, QTextStream& log);
 
+// Two revisions of the dense A0 sheet compared (CompareFigures.cpp): the
+// whole comparison against one raw render at the comparison resolution, and
+// the peak memory against showing one file.
+void measureCompare(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

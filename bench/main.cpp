@@ -32,6 +32,7 @@ const std::vector<std::pair<QString, Group>>& groups() {
         {QStringLiteral("outline"), bench::measureOutline},
         {QStringLiteral("view-cache"), bench::measureViewCache},
         {QStringLiteral("measure"), bench::measureSnapping},
+        {QStringLiteral("compare"), bench::measureCompare},
     };
     return all;
 }
@@ -62,7 +63,9 @@ int main(int argc, char** argv) {
                                    QDir::temp().filePath(QStringLiteral("folvix-bench")));
     QCommandLineOption onlyOption(
         QStringLiteral("only"),
-        QStringLiteral("Run only these groups (engine, drawing, open, search, scroll, lifecycle, outline, view-cache)."),
+        QStringLiteral(
+            "Run only these groups (engine, drawing, open, search, scroll, lifecycle, outline, view-cache, measure, "
+            "compare)."),
         QStringLiteral("NAMES"));
     QCommandLineOption groupOption(QStringLiteral("group"),
                                    QStringLiteral("Internal: measure one group here and print its figures."),
