@@ -56,6 +56,7 @@ private slots:
     void describeReadsLikeTheBar_data();
     void describeReadsLikeTheBar();
     void findsTheFourEdits();
+    void textChangeWithoutInk();
     void alignsAReplot_data();
     void alignsAReplot();
     void manualAlignmentIsUsed();
@@ -196,23 +197,51 @@ void TestRevisionComparison::findsTheFourEdits() {
     QVERIFY(QLineF(comparison.page(0).alignment.offset, QPointF()).length() < 0.01);
 }
 
+// A text change that moves no ink at all (invisible text, as an OCR layer
+// has): one region where the words differ, with both texts.
+void TestRevisionComparison::textChangeWithoutInk() {
+    Sheet before;
+    before.dimensionInvisible = true;
+    Sheet after = before;
+    after.dimensionChanged = true;
+    auto oldDoc = sheet("hidden-old.pdf", before);
+    auto newDoc = sheet("hidden-new.pdf", after);
+    QVERIFY(oldDoc && newDoc);
+    RevisionComparison comparison(newDoc, oldDoc);
+    QVERIFY(runToEnd(comparison));
+    QCOMPARE(comparison.page(0).status, Status::Changed);
+    QCOMPARE(comparison.page(0).inkAgreement, 1.0);
+    const QList<ChangedRegion> regions = comparison.regions();
+    QCOMPARE(regions.size(), 1);
+    QVERIFY(meets(regions[0].rect, RevisionFixtures::dimensionArea()));
+    QCOMPARE(regions[0].oldText, QStringLiteral("3600"));
+    QCOMPARE(regions[0].newText, QStringLiteral("3650"));
+    QVERIFY(regions[0].textChanged);
+}
+
 void TestRevisionComparison::alignsAReplot_data() {
     QTest::addColumn<Sheet>("replot");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QPointF>("offset");
+    QTest::addColumn<int>("turns");
     Sheet shifted;
     shifted.shift = QPointF(5 * kMm, 0);
-    QTest::newRow("5 mm to the right") << shifted << 1.0 << QPointF(-5 * kMm, 0);
+    QTest::newRow("5 mm to the right") << shifted << 1.0 << QPointF(-5 * kMm, 0) << 0;
     Sheet down;
     down.shift = QPointF(3 * kMm, 4 * kMm);
-    QTest::newRow("5 mm down and right") << down << 1.0 << QPointF(-3 * kMm, -4 * kMm);
+    QTest::newRow("5 mm down and right") << down << 1.0 << QPointF(-3 * kMm, -4 * kMm) << 0;
     Sheet a1;
     a1.pageSize = RevisionFixtures::kA1Landscape;
     a1.scale = 2384.0 / 3370.0;
-    QTest::newRow("A1 instead of A0") << a1 << 3370.0 / 2384.0 << QPointF(0, 0);
+    QTest::newRow("A1 instead of A0") << a1 << 3370.0 / 2384.0 << QPointF(0, 0) << 0;
     Sheet a1Shifted = a1;
     a1Shifted.shift = QPointF(0, 5 * kMm);
-    QTest::newRow("A1, 5 mm down") << a1Shifted << 3370.0 / 2384.0 << QPointF(0, -5 * kMm * 3370.0 / 2384.0);
+    QTest::newRow("A1, 5 mm down") << a1Shifted << 3370.0 / 2384.0 << QPointF(0, -5 * kMm * 3370.0 / 2384.0)
+                                   << 0;
+    // Old page space (portrait, 2384 wide) (x, y) shows at (3370 - y, x).
+    Sheet portrait;
+    portrait.rotate = 90;
+    QTest::newRow("portrait page turned by /Rotate 90") << portrait << 1.0 << QPointF(3370, 0) << 1;
 }
 
 // The shown sheet is the A0 original, the other one its replot: aligned
@@ -221,6 +250,7 @@ void TestRevisionComparison::alignsAReplot() {
     QFETCH(Sheet, replot);
     QFETCH(double, scale);
     QFETCH(QPointF, offset);
+    QFETCH(int, turns);
     auto shown = sheet("original.pdf", Sheet{});
     auto other = sheet("replot.pdf", replot);
     QVERIFY(shown && other);
@@ -239,6 +269,7 @@ void TestRevisionComparison::alignsAReplot() {
     // Within two comparison pixels (0.25 mm each), which the difference's
     // one-pixel tolerance and whole-pixel shift search absorb.
     QVERIFY2(QLineF(page.alignment.offset, offset).length() < 0.5 * kMm, qPrintable(found));
+    QCOMPARE(page.alignment.quarterTurns, turns);
     QVERIFY(!page.alignment.manual);
     QVERIFY(page.inkAgreement > 0.95);
 }

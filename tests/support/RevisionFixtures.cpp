@@ -51,7 +51,8 @@ QByteArray drawing(const Sheet& sheet) {
     if (!sheet.lineDeleted)
         c += "2000 600 m 2400 600 l S\n";
     c += "1500 1780 m 1560 1780 l S\n"; // the dimension line itself stays
-    c += text(1505, 1790, 12, sheet.dimensionChanged ? "3650" : "3600");
+    const QByteArray dimension = text(1505, 1790, 12, sheet.dimensionChanged ? "3650" : "3600");
+    c += sheet.dimensionInvisible ? "q 3 Tr " + dimension + "Q\n" : dimension;
     if (sheet.noteAdded)
         c += text(600, 480, 10, "NOTE: FIRE DOOR");
     return c;
@@ -69,14 +70,19 @@ bool writeSheet(const QString& path, const Sheet& sheet, int pages) {
     const double tx = sheet.shift.x();
     const double ty = sheet.pageSize.height() - sheet.shift.y() - sheet.scale * kHeight;
     const QByteArray scale = QByteArray::number(sheet.scale, 'f', 8);
-    const QByteArray content = "q " + scale + " 0 0 " + scale + ' ' + n(tx) + ' ' + n(ty) +
-                               " cm\n" + drawing(sheet) + "Q\n";
+    const bool turned = sheet.rotate == 90;
+    // A portrait page turned by /Rotate 90 shows its user space turned a
+    // quarter clockwise: the landscape plot is turned a quarter back.
+    const QSizeF box = turned ? sheet.pageSize.transposed() : sheet.pageSize;
+    const QByteArray turn = turned ? "0 1 -1 0 " + n(box.width()) + " 0 cm " : QByteArray();
+    const QByteArray content = "q " + turn + scale + " 0 0 " + scale + ' ' + n(tx) + ' ' + n(ty) + " cm\n" +
+                               drawing(sheet) + "Q\n";
     const int stream = pdf.addStream(content);
     QByteArray kids;
     for (int p = 0; p < pages; ++p)
         kids += ref(pdf.addObject("<< /Type /Page /Parent " + ref(pagesNode) + " /MediaBox [0 0 " +
-                                  n(sheet.pageSize.width()) + ' ' + n(sheet.pageSize.height()) +
-                                  "] /Contents " + ref(stream) + " /Resources << /Font << /F1 " + ref(font) +
+                                  n(box.width()) + ' ' + n(box.height()) + "] /Contents " + ref(stream) +
+                                  (turned ? " /Rotate 90" : "") + " /Resources << /Font << /F1 " + ref(font) +
                                   " >> >> >>")) +
                 ' ';
     pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");

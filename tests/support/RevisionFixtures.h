@@ -21,11 +21,17 @@ struct Sheet {
     bool lineDeleted = false;     // a 400 pt wall line removed
     bool dimensionChanged = false; // the dimension text "3600" reads "3650"
     bool noteAdded = false;       // the note "NOTE: FIRE DOOR" added
+    // The dimension drawn invisible (text render mode 3, as an OCR layer or
+    // a hidden attribute is): its text changes without any ink changing.
+    bool dimensionInvisible = false;
     // The plot: the A0 drawing scaled by `scale` and moved by `shift`
     // (page space, points: x right, y down) onto a page of `pageSize`.
     QSizeF pageSize = kA0Landscape;
     double scale = 1.0;
     QPointF shift;
+    // 90: the plot is a portrait page (sides of `pageSize` swapped) with
+    // /Rotate 90, its content turned so that it shows the same landscape sheet.
+    int rotate = 0;
 };
 
 // Writes one page of `sheet` (or `pages` copies of it); false when the file
