@@ -81,12 +81,7 @@ std::shared_ptr<ComparePageJob> ComparePageJob::start(Input input, Done done, bo
     for (Side side : {Shown, Other}) {
         if (!ok)
             break;
-        const std::weak_ptr<ComparePageJob> weak = job;
-        ok = job->m_in.workers->submit([job, side] { job->prepare(side); },
-                                       [weak] {
-                                           if (auto j = weak.lock())
-                                               j->cancel();
-                                       });
+        ok = job->submit([job, side] { job->prepare(side); });
     }
     if (!ok)
         job->cancel();
@@ -161,26 +156,60 @@ void ComparePageJob::prepare(Side side) {
             return;
         // The other page's own drawing serves to measure its ink (and as the
         // comparison bitmap when the alignment is a whole-pixel shift); a
-        // manual alignment needs neither.
+        // manual alignment needs neither. It is drawn in bands, each a task
+        // of its own: both threads share the work, and a view's tiles queued
+        // meanwhile wait for one band at most, never for a whole sheet.
         if (side == Shown || !m_in.manual) {
             rev.ownScale = side == Shown ? m_scale : m_otherScale;
             const QSize size = gridSize(rev.pageSize, rev.ownScale);
-            CompareRaster::InkMask mask(size.width(), size.height());
-            const bool drawn = drawInto(rev.list, QTransform::fromScale(rev.ownScale, rev.ownScale), mask,
-                                        QRect(QPoint(0, 0), size));
-            if (isCancelled())
-                return;
-            if (drawn) {
-                const QRect ink = CompareRaster::inkBounds(mask);
-                rev.ink = ink.isNull() ? QRectF() : toPage(ink, rev.ownScale);
-                rev.own = std::move(mask);
-            } else {
-                rev.failed = true;
+            rev.own = CompareRaster::InkMask(size.width(), size.height());
+            const QTransform toDevice = QTransform::fromScale(rev.ownScale, rev.ownScale);
+            const int bands = (size.height() + kBandRows - 1) / kBandRows;
+            m_sidePending[side] = bands;
+            auto self = shared_from_this();
+            for (int b = 0; b < bands; ++b) {
+                const QRect band(0, b * kBandRows, size.width(), std::min(kBandRows, size.height() - b * kBandRows));
+                if (!submit([self, side, band, toDevice] {
+                        Revision& r = self->m_rev[side];
+                        if (!self->isCancelled() && !self->drawInto(r.list, toDevice, r.own, band) &&
+                            !self->isCancelled())
+                            self->m_sideFailed[side] = true;
+                        self->ownBandDrawn(side);
+                    })) {
+                    cancel(); // the workers stop: no result
+                    return;
+                }
             }
+            return;
         }
     }
+    sideDone();
+}
+
+void ComparePageJob::ownBandDrawn(Side side) {
+    if (m_sidePending[side].fetch_sub(1, std::memory_order_acq_rel) != 1 || isCancelled())
+        return;
+    Revision& rev = m_rev[side];
+    if (m_sideFailed[side]) {
+        rev.failed = true;
+    } else {
+        const QRect ink = CompareRaster::inkBounds(rev.own);
+        rev.ink = ink.isNull() ? QRectF() : toPage(ink, rev.ownScale);
+    }
+    sideDone();
+}
+
+void ComparePageJob::sideDone() {
     if (m_pending.fetch_sub(1, std::memory_order_acq_rel) == 1)
         align();
+}
+
+bool ComparePageJob::submit(std::function<void()> task) {
+    const std::weak_ptr<ComparePageJob> weak = weak_from_this();
+    return m_in.workers->submit(std::move(task), [weak] {
+        if (auto job = weak.lock())
+            job->cancel();
+    });
 }
 
 void ComparePageJob::align() {
@@ -256,18 +285,12 @@ void ComparePageJob::align() {
     auto self = shared_from_this();
     for (int b = 0; b < bands; ++b) {
         const QRect band(0, b * kBandRows, width, std::min(kBandRows, rows - b * kBandRows));
-        const std::weak_ptr<ComparePageJob> weak = self;
-        const bool queued = m_in.workers->submit(
-            [self, band, toGrid] {
-                if (!self->isCancelled() &&
-                    !self->drawInto(self->m_rev[Other].list, toGrid, self->m_aligned, band) && !self->isCancelled())
-                    self->m_bandFailed = true;
-                self->bandDrawn();
-            },
-            [weak] {
-                if (auto j = weak.lock())
-                    j->cancel();
-            });
+        const bool queued = submit([self, band, toGrid] {
+            if (!self->isCancelled() && !self->drawInto(self->m_rev[Other].list, toGrid, self->m_aligned, band) &&
+                !self->isCancelled())
+                self->m_bandFailed = true;
+            self->bandDrawn();
+        });
         if (!queued) {
             cancel(); // the workers stop: no result
             return;

@@ -21,11 +21,12 @@ struct PdfTextLayout;
 // main thread). RevisionComparison runs one at a time.
 //
 // Steps, each a task on `workers` (the shown document's two render threads):
-//   1. both revisions at once, one task each: record the page's display list,
-//      read its text from the list, draw it grey in its own page space at the
-//      comparison resolution (the shown page's drawing is the comparison grid)
-//      and measure its ink's extent;
-//   2. (on whichever thread finished step 1 last) the alignment: quarter
+//   1. both revisions at once, one task each: record the page's display list
+//      and read its text from the list; then draw it (in bands of 512 rows,
+//      a task each) in its own page space at the comparison resolution (the
+//      shown page's drawing is the comparison grid) and measure its ink's
+//      extent;
+//   2. (on whichever thread finished the last band of step 1) the alignment: quarter
 //      turns from the pages' /Rotate, scale and offset from the ink extents;
 //      when that is a whole-pixel shift of the other page's own drawing, the
 //      drawing is reused, else
@@ -85,7 +86,13 @@ private:
     std::shared_ptr<PdfCookie> newCookie();
     void prepare(Side side);
     void align();
+    // A band of a revision's own drawing is done; the last one measures its ink.
+    void ownBandDrawn(Side side);
+    // A revision is ready (or failed); the second one goes on to align().
+    void sideDone();
     void bandDrawn();
+    // Queues `task` on the workers; stopping workers cancel the job.
+    bool submit(std::function<void()> task);
     // Draws `list` through `toDevice` into `mask` (rows [rows.top(),
     // rows.bottom()]) band by band through a small grey buffer. False when
     // cancelled or on an engine error.
@@ -102,6 +109,8 @@ private:
 
     Revision m_rev[2];
     std::atomic<int> m_pending{0};
+    std::atomic<int> m_sidePending[2] = {0, 0};
+    std::atomic<bool> m_sideFailed[2] = {false, false};
     double m_scale = 1; // pixels per point of the grid
     // Pixels per point of the other page's own drawing: the grid's, times
     // the ratio of the page sizes, so its ink is measured as finely as the
