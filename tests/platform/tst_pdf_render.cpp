@@ -1,9 +1,11 @@
 #include "PdfFixtures.h"
 #include "RawPdfWriter.h"
+#include "RevisionFixtures.h"
 #include "platform/pdf/PdfCookie.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
+#include "platform/pdf/PdfTextLayout.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -74,6 +76,9 @@ private slots:
     void parallelTilesAgree();
     void listOutlivesItsDocument();
     void absurdBoxesAreClamped();
+    void greyRenderThroughATransform_data();
+    void greyRenderThroughATransform();
+    void textFromTheListIsThePagesText();
 };
 
 void TestPdfRender::geometryIsConsistent_data() {
@@ -283,6 +288,68 @@ void TestPdfRender::absurdBoxesAreClamped() {
     QCOMPARE(loaded.document->page(2)->boundsForBox(PdfDisplayBox::Crop).size(),
              QSizeF(PdfGeometry::kMaxPageSide, PdfGeometry::kMaxPageSide));
     QCOMPARE(loaded.document->page(4)->boundsForBox(PdfDisplayBox::Crop).width(), PdfGeometry::kMinPageSide);
+}
+
+void TestPdfRender::greyRenderThroughATransform_data() {
+    QTest::addColumn<int>("antialiasBits");
+    QTest::newRow("anti-aliased") << 8;
+    QTest::newRow("ink or paper") << 0;
+}
+
+// The red square (page space (100, 100)-(150, 200)) drawn grey through a
+// transform that shifts and scales the page lands where the transform says;
+// without anti-aliasing every pixel is either paper or the square's grey.
+void TestPdfRender::greyRenderThroughATransform() {
+    QFETCH(int, antialiasBits);
+    QVERIFY(writeMarkedPage(path("grey.pdf")));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("grey.pdf"));
+    QVERIFY(loaded.ok());
+    const PdfDisplayList list = loaded.document->buildDisplayList(0);
+    QTransform t;
+    t.translate(-40, 30);
+    t.scale(0.5, 0.5);
+    const QRect tile(0, 0, 200, 200);
+    const QImage grey = renderGrayTile(list, t, tile, nullptr, 0.0, antialiasBits);
+    QCOMPARE(grey.format(), QImage::Format_Grayscale8);
+    QCOMPARE(grey.size(), tile.size());
+    const QPoint inside = t.map(QPointF(125, 150)).toPoint(), outside = t.map(QPointF(250, 150)).toPoint();
+    QVERIFY(qGray(grey.pixel(inside)) < 128);
+    QCOMPARE(qGray(grey.pixel(outside)), 255);
+    QSet<int> levels;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            levels.insert(grey.constScanLine(y)[x]);
+    if (antialiasBits == 0)
+        QCOMPARE(levels.size(), 2);
+    // A cancelled cookie draws nothing.
+    PdfCookie cookie;
+    cookie.cancel();
+    QVERIFY(renderGrayTile(list, t, tile, &cookie).isNull());
+    std::vector<uchar> buffer(200 * 200);
+    QVERIFY(!renderGrayInto(list, t, tile, buffer.data(), 100)); // stride shorter than a row
+    QVERIFY(!renderGrayInto(PdfDisplayList(), t, tile, buffer.data(), 200));
+}
+
+// Words read back from a display list are the page's own, with their boxes.
+void TestPdfRender::textFromTheListIsThePagesText() {
+    RevisionFixtures::Sheet sheet;
+    sheet.noteAdded = true;
+    QVERIFY(RevisionFixtures::writeSheet(path("words.pdf"), sheet, 2));
+    const PdfLoadResult loaded = PdfDocument::load(m_engine, path("words.pdf"));
+    QVERIFY(loaded.ok());
+    for (int i = 0; i < 2; ++i) {
+        const auto fromPage = loaded.document->page(i)->textLayout(0);
+        const auto fromList = textLayoutFromList(loaded.document->buildDisplayList(i));
+        QVERIFY(fromPage && fromList);
+        QCOMPARE(fromList->pageIndex, i);
+        QCOMPARE(fromList->text, fromPage->text);
+        QVERIFY(fromList->text.contains(QStringLiteral("3600")));
+        QVERIFY(fromList->text.contains(QStringLiteral("NOTE: FIRE DOOR")));
+        QCOMPARE(fromList->boxes.size(), fromPage->boxes.size());
+        for (size_t k = 0; k < fromList->boxes.size(); ++k)
+            QVERIFY(QLineF(fromList->boxes[k].center(), fromPage->boxes[k].center()).length() < 0.01);
+    }
+    QVERIFY(!textLayoutFromList(PdfDisplayList()));
 }
 
 QTEST_GUILESS_MAIN(TestPdfRender)
