@@ -67,6 +67,8 @@ private slots:
     void damagedPageFails_data();
     void damagedPageFails();
     void cancelStopsEverySignal();
+    void manualAlignmentWhileThePageRuns();
+    void destroyedWhileRunning();
     void hugePageIsCoarsened();
 };
 
@@ -408,6 +410,52 @@ void TestRevisionComparison::cancelStopsEverySignal() {
     QCOMPARE(progress.count(), progressSeen);
     QCOMPARE(finished.count(), 0);
     QVERIFY(comparison.pagesDone() < comparison.pageCount());
+}
+
+// The page's automatic comparison is still running when a manual alignment
+// comes: its result is stale and dropped, the page is compared once more.
+void TestRevisionComparison::manualAlignmentWhileThePageRuns() {
+    auto shown = sheet("original.pdf", Sheet{});
+    Sheet shifted;
+    shifted.shift = QPointF(20 * kMm, 10 * kMm);
+    auto other = sheet("shifted.pdf", shifted);
+    QVERIFY(shown && other);
+    RevisionComparison comparison(shown, other);
+    QSignalSpy compared(&comparison, &RevisionComparison::pageCompared);
+    QSignalSpy finished(&comparison, &RevisionComparison::finished);
+    comparison.start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine.renderWork().isBusy(), kTimeout);
+    CompareAlignment manual;
+    manual.offset = QPointF(-20 * kMm, -10 * kMm);
+    // Normally the automatic result is still on its way here; should it have
+    // been applied already, it was current then, and the page runs again.
+    const qsizetype before = compared.count();
+    finished.clear();
+    comparison.setManualAlignment(0, manual);
+    QVERIFY(finished.wait(kTimeout));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine.renderWork().isBusy(), kTimeout);
+    QTest::qWait(50);
+    QCOMPARE(compared.count(), before + 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(comparison.page(0).status, Status::Same);
+    QVERIFY(comparison.page(0).alignment.manual);
+}
+
+// The comparison goes away mid-page (its window closed): the workers finish
+// or drop what they hold, nothing is delivered to it.
+void TestRevisionComparison::destroyedWhileRunning() {
+    auto shown = sheet("many-new.pdf", Sheet{}, 3);
+    auto other = sheet("many-old.pdf", Sheet{}, 3);
+    QVERIFY(shown && other);
+    auto comparison = std::make_unique<RevisionComparison>(shown, other);
+    comparison->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine.renderWork().isBusy(), kTimeout);
+    comparison.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine.renderWork().isBusy(), kTimeout);
+    // The engine still serves a comparison afterwards.
+    RevisionComparison again(shown, other);
+    QVERIFY(runToEnd(again));
+    QCOMPARE(again.pagesDone(), 3);
 }
 
 // A page of 20,000 × 20,000 points (the engine clamps it to 14,400): compared
