@@ -48,7 +48,8 @@ void measureCompare(const BenchFiles& files, Report& report, QTextStream& log) {
     QElapsedTimer clock;
     clock.start();
     view->setDocument(shown.document);
-    if (waitUntil(clock, [&] { return paintedSharp(*view); }, 60000) < 0)
+    if (waitUntil(
+            clock, [&] { return paintedSharp(*view); }, 60000) < 0)
         report.note(QStringLiteral("compare: the view did not paint the sheet sharp"));
     const double showingPeak = peakRssMiB();
 
@@ -66,7 +67,8 @@ void measureCompare(const BenchFiles& files, Report& report, QTextStream& log) {
         comparison.start();
         loop.exec();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        log << "compare: run " << run + 1 << ": " << times.back() << " ms, peak RSS " << peakRssMiB() << " MiB\n";
+        log << "compare: run " << run + 1 << ": " << times.back() << " ms, peak RSS " << peakRssMiB()
+            << " MiB\n";
         log.flush();
         regions = comparison.regions();
         alignment = comparison.page(0).alignment.describe();

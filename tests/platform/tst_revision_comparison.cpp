@@ -85,8 +85,8 @@ void TestRevisionComparison::fromPointPairs_data() {
                               << true << 1.0 << 0 << QPointF(0, 0);
     QTest::newRow("shift") << QPointF(24.17, 5) << QPointF(124.17, 105) << QPointF(10, -9.17)
                            << QPointF(110, 90.83) << true << 1.0 << 0 << QPointF(14.17, 14.17);
-    QTest::newRow("A1 onto A0") << QPointF(0, 0) << QPointF(3370, 2384) << QPointF(0, 0) << QPointF(2384, 1686.5)
-                                << true << 3370.0 / 2384.0 << 0 << QPointF(0, 0);
+    QTest::newRow("A1 onto A0") << QPointF(0, 0) << QPointF(3370, 2384) << QPointF(0, 0)
+                                << QPointF(2384, 1686.5) << true << 3370.0 / 2384.0 << 0 << QPointF(0, 0);
     // Old (x, y) -> new (-y, x) + (500, 0): a quarter turn clockwise on screen.
     QTest::newRow("quarter turn") << QPointF(500, 10) << QPointF(480, 110) << QPointF(10, 0)
                                   << QPointF(110, 20) << true << 1.0 << 1 << QPointF(500, 0);
@@ -129,10 +129,12 @@ void TestRevisionComparison::describeReadsLikeTheBar_data() {
     QTest::addColumn<QPointF>("offset");
     QTest::addColumn<bool>("manual");
     QTest::addColumn<QString>("text");
-    QTest::newRow("auto") << 1.0 << QPointF(3.2 * kMm, 0) << false << QStringLiteral("已自动对齐（偏移 3.2 mm，比例 1.000）");
+    QTest::newRow("auto") << 1.0 << QPointF(3.2 * kMm, 0) << false
+                          << QStringLiteral("已自动对齐（偏移 3.2 mm，比例 1.000）");
     QTest::newRow("diagonal") << 1.4142 << QPointF(3 * kMm, 4 * kMm) << false
                               << QStringLiteral("已自动对齐（偏移 5.0 mm，比例 1.414）");
-    QTest::newRow("manual") << 0.5 << QPointF() << true << QStringLiteral("已手动对齐（偏移 0.0 mm，比例 0.500）");
+    QTest::newRow("manual") << 0.5 << QPointF() << true
+                            << QStringLiteral("已手动对齐（偏移 0.0 mm，比例 0.500）");
 }
 
 void TestRevisionComparison::describeReadsLikeTheBar() {
@@ -261,7 +263,11 @@ void TestRevisionComparison::alignsAReplot() {
     const PageComparison& page = comparison.page(0);
     QStringList listing;
     for (const ChangedRegion& r : page.regions)
-        listing << QStringLiteral("(%1,%2 %3x%4)").arg(r.rect.x()).arg(r.rect.y()).arg(r.rect.width()).arg(r.rect.height());
+        listing << QStringLiteral("(%1,%2 %3x%4)")
+                       .arg(r.rect.x())
+                       .arg(r.rect.y())
+                       .arg(r.rect.width())
+                       .arg(r.rect.height());
     QVERIFY2(page.status == Status::Same, qPrintable(page.alignment.describe() + ' ' + listing.join(' ')));
     const QString found = QStringLiteral("scale %1 offset %2, %3")
                               .arg(page.alignment.scale, 0, 'f', 5)
@@ -469,8 +475,9 @@ void TestRevisionComparison::hugePageIsCoarsened() {
         if (edited)
             content += "10000 10000 m 14000 10000 l S\n";
         const int stream = pdf.addStream(content);
-        const int page = pdf.addObject("<< /Type /Page /Parent " + RawPdfSyntax::ref(pagesNode) +
-                                       " /MediaBox [0 0 20000 20000] /Contents " + RawPdfSyntax::ref(stream) + " >>");
+        const int page =
+            pdf.addObject("<< /Type /Page /Parent " + RawPdfSyntax::ref(pagesNode) +
+                          " /MediaBox [0 0 20000 20000] /Contents " + RawPdfSyntax::ref(stream) + " >>");
         pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + RawPdfSyntax::ref(page) + "] /Count 1 >>");
         pdf.setObject(catalog, "<< /Type /Catalog /Pages " + RawPdfSyntax::ref(pagesNode) + " >>");
         return pdf.save(path(name), catalog);
@@ -487,7 +494,8 @@ void TestRevisionComparison::hugePageIsCoarsened() {
     QVERIFY(page.millimetresPerPixel > CompareSettings::kMillimetresPerPixel);
     const QSizeF size = shown->page(0)->boundsForBox(PdfDisplayBox::Crop).size();
     const double pixelsPerPoint = 1.0 / (page.millimetresPerPixel * kMm);
-    const double gridPixels = std::ceil(size.width() * pixelsPerPoint) * std::ceil(size.height() * pixelsPerPoint);
+    const double gridPixels =
+        std::ceil(size.width() * pixelsPerPoint) * std::ceil(size.height() * pixelsPerPoint);
     QVERIFY2(gridPixels <= double(CompareSettings::kMaximumPixels), qPrintable(QString::number(gridPixels)));
     QCOMPARE(page.regions.size(), 1);
 }

@@ -75,8 +75,8 @@ bool writeSheet(const QString& path, const Sheet& sheet, int pages) {
     // quarter clockwise: the landscape plot is turned a quarter back.
     const QSizeF box = turned ? sheet.pageSize.transposed() : sheet.pageSize;
     const QByteArray turn = turned ? "0 1 -1 0 " + n(box.width()) + " 0 cm " : QByteArray();
-    const QByteArray content = "q " + turn + scale + " 0 0 " + scale + ' ' + n(tx) + ' ' + n(ty) + " cm\n" +
-                               drawing(sheet) + "Q\n";
+    const QByteArray content =
+        "q " + turn + scale + " 0 0 " + scale + ' ' + n(tx) + ' ' + n(ty) + " cm\n" + drawing(sheet) + "Q\n";
     const int stream = pdf.addStream(content);
     QByteArray kids;
     for (int p = 0; p < pages; ++p)
@@ -85,7 +85,8 @@ bool writeSheet(const QString& path, const Sheet& sheet, int pages) {
                                   (turned ? " /Rotate 90" : "") + " /Resources << /Font << /F1 " + ref(font) +
                                   " >> >> >>")) +
                 ' ';
-    pdf.setObject(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    pdf.setObject(pagesNode,
+                  "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
     pdf.setObject(catalog, "<< /Type /Catalog /Pages " + ref(pagesNode) + " >>");
     return pdf.save(path, catalog);
 }

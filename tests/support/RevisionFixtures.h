@@ -17,10 +17,10 @@ inline constexpr QSizeF kA1Landscape{2384, 1684};
 
 struct Sheet {
     // The edits (false: the first revision).
-    bool doorMoved = false;       // a 20 × 40 pt door outline moved 10 pt right
-    bool lineDeleted = false;     // a 400 pt wall line removed
+    bool doorMoved = false;        // a 20 × 40 pt door outline moved 10 pt right
+    bool lineDeleted = false;      // a 400 pt wall line removed
     bool dimensionChanged = false; // the dimension text "3600" reads "3650"
-    bool noteAdded = false;       // the note "NOTE: FIRE DOOR" added
+    bool noteAdded = false;        // the note "NOTE: FIRE DOOR" added
     // The dimension drawn invisible (text render mode 3, as an OCR layer or
     // a hidden attribute is): its text changes without any ink changing.
     bool dimensionInvisible = false;

@@ -70,9 +70,11 @@ std::shared_ptr<ComparePageJob> ComparePageJob::start(Input input, Done done, bo
         const QSizeF otherSize = otherPage->boundsForBox(PdfDisplayBox::Crop).size();
         const bool across = (otherPage->fileRotation() - page->fileRotation()) % 180 != 0;
         const QSizeF turned = across ? otherSize.transposed() : otherSize;
-        const double ratio = std::sqrt(shownSize.width() * shownSize.height() / (turned.width() * turned.height()));
+        const double ratio =
+            std::sqrt(shownSize.width() * shownSize.height() / (turned.width() * turned.height()));
         const double capScale =
-            std::sqrt(double(CompareSettings::kMaximumPixels) / (otherSize.width() * otherSize.height())) * 0.998;
+            std::sqrt(double(CompareSettings::kMaximumPixels) / (otherSize.width() * otherSize.height())) *
+            0.998;
         if (std::abs(ratio - 1.0) > 1e-3)
             job->m_otherScale = std::min(job->m_scale * ratio, capScale);
     }
@@ -108,8 +110,8 @@ std::shared_ptr<PdfCookie> ComparePageJob::newCookie() {
     return cookie;
 }
 
-bool ComparePageJob::drawInto(const PdfDisplayList& list, const QTransform& toDevice, CompareRaster::InkMask& mask,
-                              const QRect& rows) {
+bool ComparePageJob::drawInto(const PdfDisplayList& list, const QTransform& toDevice,
+                              CompareRaster::InkMask& mask, const QRect& rows) {
     const int width = mask.width();
     QImage band(width, std::min(kGreyBandRows, rows.height()), QImage::Format_Grayscale8);
     if (band.isNull())
@@ -117,8 +119,8 @@ bool ComparePageJob::drawInto(const PdfDisplayList& list, const QTransform& toDe
     for (int y = rows.top(); y <= rows.bottom(); y += kGreyBandRows) {
         const QRect tile(0, y, width, std::min(kGreyBandRows, rows.bottom() + 1 - y));
         const auto cookie = newCookie();
-        if (!renderGrayInto(list, toDevice, tile, band.bits(), band.bytesPerLine(), cookie.get(), kMinimumLineWidth,
-                            kAntialiasBits))
+        if (!renderGrayInto(list, toDevice, tile, band.bits(), band.bytesPerLine(), cookie.get(),
+                            kMinimumLineWidth, kAntialiasBits))
             return false;
         mask.setBand(y, band.constBits(), band.bytesPerLine(), tile.height());
     }
@@ -168,7 +170,8 @@ void ComparePageJob::prepare(Side side) {
             m_sidePending[side] = bands;
             auto self = shared_from_this();
             for (int b = 0; b < bands; ++b) {
-                const QRect band(0, b * kBandRows, size.width(), std::min(kBandRows, size.height() - b * kBandRows));
+                const QRect band(0, b * kBandRows, size.width(),
+                                 std::min(kBandRows, size.height() - b * kBandRows));
                 if (!submit([self, side, band, toDevice] {
                         Revision& r = self->m_rev[side];
                         if (!self->isCancelled() && !self->drawInto(r.list, toDevice, r.own, band) &&
@@ -258,8 +261,8 @@ void ComparePageJob::align() {
         }
     }
 
-    const bool reuse = !m_in.manual && a.quarterTurns == 0 && a.scale == 1.0 && other.ownScale == k &&
-                       !other.own.isNull();
+    const bool reuse =
+        !m_in.manual && a.quarterTurns == 0 && a.scale == 1.0 && other.ownScale == k && !other.own.isNull();
     // The shown page's list is done with; the other's only serves to draw it
     // onto the grid.
     m_rev[Shown].list = PdfDisplayList();
@@ -286,7 +289,8 @@ void ComparePageJob::align() {
     for (int b = 0; b < bands; ++b) {
         const QRect band(0, b * kBandRows, width, std::min(kBandRows, rows - b * kBandRows));
         const bool queued = submit([self, band, toGrid] {
-            if (!self->isCancelled() && !self->drawInto(self->m_rev[Other].list, toGrid, self->m_aligned, band) &&
+            if (!self->isCancelled() &&
+                !self->drawInto(self->m_rev[Other].list, toGrid, self->m_aligned, band) &&
                 !self->isCancelled())
                 self->m_bandFailed = true;
             self->bandDrawn();
@@ -338,8 +342,9 @@ void ComparePageJob::finish() {
     const QList<CompareWord> newWords =
         m_rev[Shown].text ? CompareText::words(*m_rev[Shown].text) : QList<CompareWord>();
     const QList<CompareWord> oldWords =
-        m_rev[Other].text ? CompareText::mapped(CompareText::words(*m_rev[Other].text), m_alignment.toTransform())
-                          : QList<CompareWord>();
+        m_rev[Other].text
+            ? CompareText::mapped(CompareText::words(*m_rev[Other].text), m_alignment.toTransform())
+            : QList<CompareWord>();
     const double margin = kWordMarginMm * kPointsPerMillimetre;
     const double gapPoints = CompareSettings::kMergeGapMillimetres * kPointsPerMillimetre;
     // Words one revision has and the other lacks: a region that meets one

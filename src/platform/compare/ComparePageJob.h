@@ -51,9 +51,9 @@ public:
     struct Input {
         std::shared_ptr<PdfDocument> shown;
         std::shared_ptr<PdfDocument> other;
-        int page = -1;                           // present in both documents
-        std::optional<CompareAlignment> manual;  // used instead of the automatic alignment
-        std::shared_ptr<WorkerThreads> workers;  // where every step runs
+        int page = -1;                          // present in both documents
+        std::optional<CompareAlignment> manual; // used instead of the automatic alignment
+        std::shared_ptr<WorkerThreads> workers; // where every step runs
     };
     // Called once, on a worker thread, with the finished page (Same, Changed
     // or Failed); never after cancel().
@@ -76,9 +76,9 @@ private:
         std::shared_ptr<const PdfTextLayout> text;
         CompareRaster::InkMask own; // its own page space at `ownScale`
         double ownScale = 0;
-        QRectF ink;        // page space of this revision; null when blank
-        QSizeF pageSize;   // crop box, points
-        int rotation = 0;  // the file's /Rotate
+        QRectF ink;       // page space of this revision; null when blank
+        QSizeF pageSize;  // crop box, points
+        int rotation = 0; // the file's /Rotate
         bool failed = false;
     };
 
@@ -118,6 +118,6 @@ private:
     double m_otherScale = 1;
     CompareAlignment m_alignment;
     CompareRaster::InkMask m_aligned; // the other page on the grid (or its own drawing when reused)
-    QPoint m_shift;    // whole-pixel shift of m_aligned onto the grid
+    QPoint m_shift;                   // whole-pixel shift of m_aligned onto the grid
     std::atomic<bool> m_bandFailed{false};
 };

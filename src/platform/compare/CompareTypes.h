@@ -20,7 +20,7 @@
 // quarterTurns × 90° clockwise (as seen on screen, y down) about the origin.
 struct CompareAlignment {
     double scale = 1.0;
-    QPointF offset; // points, in the shown page's space
+    QPointF offset;       // points, in the shown page's space
     int quarterTurns = 0; // 0..3, from the difference of the pages' /Rotate
     bool manual = false;  // set by the user from two point pairs
 

@@ -80,8 +80,9 @@ int RevisionComparison::pageCount() const {
 }
 
 int RevisionComparison::pagesDone() const {
-    return int(std::count_if(m_pages.cbegin(), m_pages.cend(),
-                             [](const PageComparison& p) { return p.status != PageComparison::Status::Pending; }));
+    return int(std::count_if(m_pages.cbegin(), m_pages.cend(), [](const PageComparison& p) {
+        return p.status != PageComparison::Status::Pending;
+    }));
 }
 
 const PageComparison& RevisionComparison::page(int index) const {
