@@ -12,6 +12,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEngine.h"
 #include "platform/pdf/PdfGeometry.h"
+#include "platform/view/RenderScheduler.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -60,6 +61,8 @@ void measureCompare(const BenchFiles& files, Report& report, QTextStream& log) {
     double mmPerPixel = 0;
     for (int run = 0; run < 3; ++run) {
         RevisionComparison comparison(shown.document, other.document);
+        // As the window wires it: the shown page's list is the view's.
+        comparison.setDisplayListSource(view->renderScheduler()->displayListSource());
         QEventLoop loop;
         QObject::connect(&comparison, &RevisionComparison::finished, &loop, &QEventLoop::quit);
         QElapsedTimer timer;

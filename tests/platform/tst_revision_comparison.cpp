@@ -69,6 +69,7 @@ private slots:
     void cancelStopsEverySignal();
     void manualAlignmentWhileThePageRuns();
     void destroyedWhileRunning();
+    void listsComeFromTheSourceGiven();
     void hugePageIsCoarsened();
 };
 
@@ -462,6 +463,31 @@ void TestRevisionComparison::destroyedWhileRunning() {
     RevisionComparison again(shown, other);
     QVERIFY(runToEnd(again));
     QCOMPARE(again.pagesDone(), 3);
+}
+
+// With a display-list source (the view's, in the window) every page of both
+// revisions is taken from it, on the render threads.
+void TestRevisionComparison::listsComeFromTheSourceGiven() {
+    Sheet edited;
+    edited.noteAdded = true;
+    auto shown = sheet("source-new.pdf", edited, 2);
+    auto other = sheet("source-old.pdf", Sheet{}, 2);
+    QVERIFY(shown && other);
+    std::atomic<int> fromShown{0}, fromOther{0}, onMain{0};
+    QThread* mainThread = QThread::currentThread();
+    RevisionComparison comparison(shown, other);
+    comparison.setDisplayListSource(
+        [&, shownDoc = shown.get()](const std::shared_ptr<PdfDocument>& doc, int page, PdfCookie* cookie) {
+            ++(doc.get() == shownDoc ? fromShown : fromOther);
+            onMain += QThread::currentThread() == mainThread;
+            return doc->buildDisplayList(page, cookie);
+        });
+    QVERIFY(runToEnd(comparison));
+    QCOMPARE(fromShown.load(), 2);
+    QCOMPARE(fromOther.load(), 2);
+    QCOMPARE(onMain.load(), 0);
+    QCOMPARE(comparison.page(0).status, Status::Changed);
+    QCOMPARE(comparison.regions().size(), 2);
 }
 
 // A page of 20,000 × 20,000 points (the engine clamps it to 14,400): compared

@@ -143,7 +143,8 @@ void ComparePageJob::prepare(Side side) {
         rev.rotation = page->fileRotation();
         {
             const auto cookie = newCookie();
-            rev.list = doc->buildDisplayList(m_in.page, cookie.get());
+            rev.list = m_in.listSource ? m_in.listSource(doc, m_in.page, cookie.get())
+                                       : doc->buildDisplayList(m_in.page, cookie.get());
         }
         if (isCancelled())
             return;

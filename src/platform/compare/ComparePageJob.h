@@ -54,6 +54,8 @@ public:
         int page = -1;                          // present in both documents
         std::optional<CompareAlignment> manual; // used instead of the automatic alignment
         std::shared_ptr<WorkerThreads> workers; // where every step runs
+        // Display lists of either document (any thread); empty: each records its own.
+        std::function<PdfDisplayList(const std::shared_ptr<PdfDocument>&, int, PdfCookie*)> listSource;
     };
     // Called once, on a worker thread, with the finished page (Same, Changed
     // or Failed); never after cancel().

@@ -140,6 +140,7 @@ void RevisionComparison::startPage(int page) {
     if (m_manual.contains(page))
         input.manual = m_manual.value(page);
     input.workers = m_shown->renderWorkers();
+    input.listSource = m_listSource;
     const std::weak_ptr<WorkerThreads> workers = input.workers;
     const quint64 generation = m_generation;
     QPointer<RevisionComparison> guard(this);

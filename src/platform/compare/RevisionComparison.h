@@ -5,10 +5,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class ComparePageJob;
+class PdfCookie;
 class PdfDocument;
+class PdfDisplayList;
 
 // Compares the shown document (the new revision) with another one (the old
 // revision) page by page, pairing pages by index, in the background.
@@ -49,6 +52,14 @@ public:
     // again once it is done. Ignored for pages not in both documents.
     void setManualAlignment(int page, const CompareAlignment& alignment);
 
+    // Where the pages' display lists come from, called on the render
+    // threads: e.g. the shown view's RenderScheduler::displayListSource(), so
+    // a page the view has recorded is not recorded (and held) a second time.
+    // Without one each document records its own. Set before start().
+    using DisplayListSource =
+        std::function<PdfDisplayList(const std::shared_ptr<PdfDocument>&, int page, PdfCookie* cookie)>;
+    void setDisplayListSource(DisplayListSource source) { m_listSource = std::move(source); }
+
     // Max of both documents' page counts.
     int pageCount() const;
     // Pages with a result (anything but Pending).
@@ -81,6 +92,7 @@ private:
     QList<PageComparison> m_pages;
     QList<int> m_queue; // pages still to compare, in order
     QHash<int, CompareAlignment> m_manual;
+    DisplayListSource m_listSource;
     std::shared_ptr<ComparePageJob> m_running;
     int m_runningPage = -1;
     quint64 m_generation = 0; // grows with every cancel or restart of the running page
