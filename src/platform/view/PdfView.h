@@ -6,6 +6,7 @@
 #include "platform/pdf/PdfTypes.h"
 #include "platform/view/DocumentLayout.h"
 #include "platform/view/PdfViewGeometry.h"
+#include "platform/view/TileKey.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QColor>
 #include <QMarginsF>
 #include <functional>
+#include <QTransform>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -264,6 +266,32 @@ public:
     // visible tile is not sharp or nothing is shown. No engine work.
     QImage sharpViewportPicture(QRectF* canvasRect = nullptr) const;
 
+    // --- comparing two revisions (PdfViewComparison.cpp) ------------------------
+    // While a comparison document is set, every tile of page i also draws page
+    // i of `other` (pages paired by index) mapped into page i's space by the
+    // page's alignment (other page space → shown page space, points; identity
+    // until setComparisonAlignment), composed as the mode says
+    // (TileComparison::Mode: Overlay, OtherOnly; None draws the shown page
+    // alone). The mode and each page's alignment are part of the tile key, so
+    // tiles of another mode or alignment only stand in. A null `other` ends
+    // the comparison (and its marks); a new document keeps it (its owner decides).
+    void setComparison(std::shared_ptr<PdfDocument> other);
+    std::shared_ptr<PdfDocument> comparisonDocument() const { return m_compareOther; }
+    void setComparisonMode(int mode);
+    int comparisonMode() const { return m_compareMode; }
+    void setComparisonAlignment(int page, const QTransform& otherToShown);
+    // Changed regions drawn over the drawing as rounded rectangles (page
+    // space rectangles of the shown pages) with a line of constant screen
+    // width; `current` (an index into `marks`, or -1) is drawn stronger.
+    struct ComparisonMark {
+        int page = -1;
+        QRectF rect;
+    };
+    void setComparisonMarks(const QList<ComparisonMark>& marks, int current);
+    const QList<ComparisonMark>& comparisonMarks() const { return m_compareMarks; }
+    // The key fields (compareMode, compareRevision) a tile of `page` carries now.
+    TileKey withComparison(TileKey key) const;
+
 signals:
     void standInPictureChanged();
     void pageChanged();
@@ -424,4 +452,16 @@ private:
     OverlayPainter m_overlayPainter;
     std::unique_ptr<PdfViewStandIn> m_standIn;
     bool m_standInBound = false;
+
+
+    // Comparison (PdfViewComparison.cpp).
+    void paintComparisonMarks(QPainter& painter, int page, const PdfPage* pdfPage) const;
+    QTransform comparisonTransform(int page) const { return m_compareTransforms.value(page); }
+    std::shared_ptr<PdfDocument> m_compareOther;
+    int m_compareMode = 0;
+    quint64 m_compareRevisionBase = 0;       // of pages without an alignment of their own
+    QHash<int, quint64> m_compareRevisions;  // per page with one
+    QHash<int, QTransform> m_compareTransforms;
+    QList<ComparisonMark> m_compareMarks;
+    int m_currentCompareMark = -1;
 };

@@ -147,7 +147,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
             const QList<QRect> tiles = tilesCovering(portDevice.translated(-g.deviceOrigin), g.deviceSize);
             bool missing = false;
             for (const QRect& tile : tiles) {
-                if (!m_tileCache->contains(TileKey{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey}))
+                if (!m_tileCache->contains(withComparison(TileKey{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey})))
                     missing = true;
             }
             if (missing) {
@@ -159,7 +159,8 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 const QList<TileKey> keys = m_tileCache->keysForPage(i);
                 // The page's preview, else one drawn for another layer state or
                 // line width.
-                const TileKey previewKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0, revision, lineKey};
+                const TileKey previewKey =
+                    withComparison(TileKey{i, TileKey::kPreviewScaleKey, g.rotation, QRect(), 0, revision, lineKey});
                 const QImage* preview = m_tileCache->find(previewKey);
                 for (qsizetype k = 0; !preview && k < keys.size(); ++k) {
                     if (keys[k].isPreview() && keys[k].rotation == g.rotation)
@@ -176,7 +177,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 double nearestDistance = 0;
                 for (const TileKey& k : keys) {
                     if (k.isPreview() || k.rotation != g.rotation || k.dprKey != dprKey ||
-                        (k.scaleKey == scaleKey && k.contentRevision == revision && k.lineWidthKey == lineKey))
+                        (k.scaleKey == scaleKey && k.sameVariant(previewKey)))
                         continue;
                     const double distance = std::abs(std::log(double(k.scaleKey) / double(scaleKey)));
                     if (!nearest || distance < nearestDistance) {
@@ -212,7 +213,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                 }
             }
             for (const QRect& tile : tiles) {
-                const TileKey key{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey};
+                const TileKey key = withComparison(TileKey{i, scaleKey, g.rotation, tile, dprKey, revision, lineKey});
                 visible.insert(key);
                 if (const QImage* image = m_tileCache->find(key)) {
                     p.drawImage(QRectF((QPointF(g.deviceOrigin) + QPointF(tile.topLeft())) / dpr,
@@ -246,6 +247,7 @@ void PdfView::paintEvent(QPaintEvent* event) {
                     p.drawRect(convertRectFromPage(r, page));
             }
         }
+        paintComparisonMarks(p, i, page);
         p.restore();
     }
     if (m_findIndicator->isActive()) {
@@ -304,10 +306,12 @@ void PdfView::updateRenderRequests() {
         m_layout.pagesInRange(m_clipOrigin.y() - port.height(), m_clipOrigin.y() + 2 * port.height());
 
     QList<RenderRequest> requests;
-    auto want = [&](const TileKey& key, double deviceScale, int priority) {
+    auto want = [&](const TileKey& plain, double deviceScale, int priority) {
+        const TileKey key = withComparison(plain);
         if (m_tileCache->contains(key) || m_scheduler->hasFailed(key.page))
             return;
-        requests.append(RenderRequest{key, deviceScale, m_displayBox, priority, m_minimumLineWidth});
+        requests.append(RenderRequest{key, deviceScale, m_displayBox, priority, m_minimumLineWidth,
+                                      comparisonTransform(key.page)});
     };
     auto wantPreview = [&](int i, int priority) {
         if (i < 0 || i >= m_layout.pageCount() || !m_layout.isPageLaidOut(i))

@@ -2,10 +2,13 @@
 
 #include "platform/LaunchTrace.h"
 #include "platform/WorkerThreads.h"
+#include "platform/pdf/PdfAlignedRender.h"
 #include "platform/pdf/PdfCookie.h"
+#include "platform/pdf/PdfGeometry.h"
 #include "platform/pdf/PdfDisplayList.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/view/DisplayListCache.h"
+#include "platform/view/TileComparison.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -27,6 +30,8 @@ struct Job {
     RenderRequest request;
     std::shared_ptr<PdfCookie> cookie;
     quint64 generation = 0;
+    quint64 otherGeneration = 0; // of the comparison document's lists
+    int otherPageCount = 0;
 };
 
 } // namespace
@@ -68,6 +73,7 @@ struct RenderShared {
     const PdfDocument* listDocument = nullptr;
     quint64 listGeneration = 0;
     quint64 listRevision = 0;
+    DisplayListCache otherLists; // of the comparison document, if any
 
     // One task: the most urgent job that may start when it starts (none: the
     // task ends, and the held-back thumbnails get tasks again once the view's
@@ -159,6 +165,8 @@ struct RenderShared {
         if (const std::function<void()> hook = workers->testHook())
             hook();
         const TileKey& key = job.request.key;
+        if (key.compareMode != TileComparison::None)
+            return runComparison(shared, job, list, std::move(result));
         const bool tracing = LaunchTrace::enabled();
         const QString what = tracing ? QStringLiteral("client %1 page %2 %3 %4x%5+%6+%7 scale %8")
                                            .arg(int(job.client))
@@ -185,6 +193,47 @@ struct RenderShared {
         return result;
     }
 
+    // A comparison tile: the shown page's tile, the other revision's page
+    // drawn into the same pixels through the alignment, then composed.
+    // A page the other file lacks (or cannot draw) counts as blank paper.
+    static RenderScheduler::Result runComparison(RenderShared& shared, const Job& job, const PdfDisplayList& list,
+                                                 RenderScheduler::Result result) {
+        const TileKey& key = job.request.key;
+        const QRectF frame = list.boundsForBox(job.request.box);
+        const QRect tile = key.isPreview() || key.rect.isEmpty()
+                               ? PdfGeometry::deviceRect(frame, key.rotation, job.request.deviceScale)
+                               : key.rect;
+        QImage other;
+        if (key.page < job.otherPageCount) {
+            bool otherFailed = false;
+            const PdfDisplayList otherList = shared.otherLists.acquire(job.otherGeneration, key.page, &otherFailed);
+            if (otherList.isNull() && !otherFailed)
+                return result; // cancelled or stale: nothing to deliver
+            if (!otherList.isNull())
+                other = renderTileInFrame(otherList, job.request.otherToShown, frame, key.rotation,
+                                          job.request.deviceScale, tile, job.cookie.get(),
+                                          job.request.minimumLineWidth);
+            if (job.cookie->isCancelled())
+                return result;
+        }
+        if (key.compareMode == TileComparison::OtherOnly) {
+            if (other.isNull()) {
+                other = QImage(tile.size(), QImage::Format_RGB32);
+                other.fill(Qt::white);
+            }
+            result.image = other;
+            return result;
+        }
+        const QImage shown = renderTile(list, job.request.box, job.request.deviceScale, key.rotation, tile,
+                                        job.cookie.get(), job.request.minimumLineWidth);
+        if (shown.isNull()) {
+            result.failed = !job.cookie->isCancelled();
+            return result;
+        }
+        result.image = TileComparison::composeOverlay(shown, other);
+        return result;
+    }
+
     // Everything stops: called by the engine's shutdown for a scheduler that
     // is still alive then (from the stopping thread).
     void cancelAll() {
@@ -193,6 +242,7 @@ struct RenderShared {
         for (const auto& cookie : running)
             cookie->cancel();
         lists.cancelAll();
+        otherLists.cancelAll();
     }
 
     void post(RenderScheduler::Result result) {
@@ -225,9 +275,11 @@ RenderScheduler::~RenderScheduler() {
     }
     cancelInFlight();
     m_shared->lists.cancelAll();
+    m_shared->otherLists.cancelAll();
     // The lists and the document go to the engine's chores thread; a task
     // still running keeps the shared state until it ends. Nothing is waited for.
     m_shared->lists.reset(nullptr, m_generation + 1);
+    m_shared->otherLists.reset(nullptr, m_otherGeneration + 1);
 }
 
 void RenderScheduler::cancelInFlight() {
@@ -292,6 +344,16 @@ qint64 RenderScheduler::displayListBytes() const {
     return m_shared->lists.byteSize();
 }
 
+void RenderScheduler::setComparisonDocument(std::shared_ptr<PdfDocument> other) {
+    if (other == m_other)
+        return;
+    // Comparison tiles of the previous document are not wanted any more;
+    // the caller asks for new keys (their compareRevision changes).
+    m_other = std::move(other);
+    ++m_otherGeneration;
+    m_shared->otherLists.reset(m_other, m_otherGeneration);
+}
+
 void RenderScheduler::contentChanged() {
     if (!m_document)
         return;
@@ -341,7 +403,8 @@ void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& reque
             inFlight.insert(r.key, cookie);
             RenderRequest request = r;
             request.priority = wanted.value(r.key);
-            pending.push_back(Job{client, request, cookie, m_generation});
+            pending.push_back(Job{client, request, cookie, m_generation, m_otherGeneration,
+                                  m_other ? m_other->pageCount() : 0});
         }
         std::stable_sort(pending.begin(), pending.end(),
                          [](const Job& a, const Job& b) { return a.request.priority < b.request.priority; });
@@ -351,6 +414,7 @@ void RenderScheduler::setWanted(Client client, const QList<RenderRequest>& reque
 
 void RenderScheduler::setNearPages(Client client, int first, int last) {
     m_shared->lists.setNearRange(client, first, last);
+    m_shared->otherLists.setNearRange(client, first, last);
 }
 
 void RenderScheduler::startWorkers() {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTransform>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,12 +25,17 @@ struct RenderShared;
 // per point. Lower `priority` runs sooner.
 // `minimumLineWidth` (device pixels, 0 = true widths) is the one the key's
 // lineWidthKey stands for.
+// A key with a compareMode (TileComparison::Mode) also draws the same page
+// index of the comparison document (setComparisonDocument), its page space
+// mapped into this page's by `otherToShown`; key.compareRevision stands for
+// that transform and the comparison.
 struct RenderRequest {
     TileKey key;
     double deviceScale = 1.0;
     PdfDisplayBox box = PdfDisplayBox::Crop;
     int priority = 0;
     double minimumLineWidth = 0.0;
+    QTransform otherToShown = QTransform();
 };
 
 // Renders pages of one document on the render threads of the document's engine
@@ -63,6 +69,12 @@ public:
     // generation. Queued and running work is dropped, results still on their
     // way are discarded, and every display list is recorded again.
     void contentChanged();
+    // The document the shown one is compared with (null: none). Its display
+    // lists are kept beside the shown document's, within the same bounds
+    // (DisplayListCache), near the same pages. Work for the previous one is
+    // dropped.
+    void setComparisonDocument(std::shared_ptr<PdfDocument> other);
+    std::shared_ptr<PdfDocument> comparisonDocument() const { return m_other; }
     std::shared_ptr<PdfDocument> document() const { return m_document; }
     quint64 generation() const { return m_generation; }
 
@@ -110,6 +122,8 @@ private:
 
     std::shared_ptr<PdfDocument> m_document;
     quint64 m_generation = 0;
+    std::shared_ptr<PdfDocument> m_other;
+    quint64 m_otherGeneration = 0;
     std::shared_ptr<RenderShared> m_shared;
     std::array<QHash<TileKey, std::shared_ptr<PdfCookie>>, ClientCount> m_inFlight;
     QSet<int> m_failedPages;

@@ -14,6 +14,9 @@
 // (PdfDocument::contentRevision) the tile was asked for, `lineWidthKey` the
 // minimum stroke width in hundredths of a device pixel (0: true widths): a
 // tile of another revision or width is never the sharp tile, only a stand-in.
+// `compareMode` says what a comparison draws (0: the page alone; see
+// TileComparison::Mode) and `compareRevision` which comparison and which
+// alignment of this page the tile was drawn for: both change the pixels.
 struct TileKey {
     static constexpr qint64 kPreviewScaleKey = -1;
 
@@ -24,6 +27,8 @@ struct TileKey {
     int dprKey = 100;
     quint64 contentRevision = 0;
     int lineWidthKey = 0;
+    int compareMode = 0;
+    quint64 compareRevision = 0;
 
     static qint64 scaleKeyFor(double deviceScale) { return std::llround(deviceScale * 1048576.0); }
     static int dprKeyFor(double dpr) { return int(std::lround(dpr * 100.0)); }
@@ -34,7 +39,8 @@ struct TileKey {
     bool isPreview() const { return scaleKey == kPreviewScaleKey; }
     // Drawn from the same content with the same settings (any scale).
     bool sameVariant(const TileKey& other) const {
-        return contentRevision == other.contentRevision && lineWidthKey == other.lineWidthKey;
+        return contentRevision == other.contentRevision && lineWidthKey == other.lineWidthKey &&
+               compareMode == other.compareMode && compareRevision == other.compareRevision;
     }
 
     friend bool operator==(const TileKey&, const TileKey&) = default;
@@ -42,5 +48,6 @@ struct TileKey {
 
 inline size_t qHash(const TileKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.page, k.scaleKey, k.rotation, k.rect.x(), k.rect.y(), k.rect.width(),
-                      k.rect.height(), k.dprKey, k.contentRevision, k.lineWidthKey);
+                      k.rect.height(), k.dprKey, k.contentRevision, k.lineWidthKey,
+                      k.compareMode, k.compareRevision);
 }
