@@ -3,6 +3,7 @@
 #include "feature/memory/ReadingPositionLedger.h"
 #include "feature/viewer/BlueprintPDFView.h"
 #include "feature/viewer/PDFCachedViewController.h"
+#include "feature/viewer/PDFComparisonSession.h"
 #include "feature/viewer/PDFDocumentWatcher.h"
 #include "feature/viewer/PDFReadingPositions.h"
 #include "feature/viewer/PDFViewCache.h"
@@ -45,6 +46,9 @@ PDFViewerModel::PDFViewerModel(std::shared_ptr<PreferenceSuite> defaults, QStrin
             &PDFViewerModel::fileChangeNoticed);
     connect(m_documentWatcher.get(), &PDFDocumentWatcher::changeSettled, this, [this] { startReload(false); });
     connect(m_documentWatcher.get(), &PDFDocumentWatcher::fileVanished, this, &PDFViewerModel::fileVanished);
+    m_comparison = new PDFComparisonSession(this);
+    connect(m_comparison, &PDFComparisonSession::status, this, &PDFViewerModel::setStatusText);
+    connect(m_comparison, &PDFComparisonSession::ended, this, &PDFViewerModel::comparisonEnded);
     loadPersistence();
     followStoredRecentDocuments();
     observePageChanges();
@@ -61,6 +65,9 @@ PDFViewerModel::~PDFViewerModel() {
     if (m_reloadTask)
         m_reloadTask->store(true);
     m_documentWatcher.reset();
+    if (m_compareTask)
+        m_compareTask->store(true);
+    m_comparison->end(false);
     if (m_isAccessingSecurityScopedURL && !m_securityScopedURL.isEmpty())
         m_services.fileAccess->stopAccessingSecurityScopedResource(m_securityScopedURL);
     // The view is ours even when a window has adopted it as a child; a window

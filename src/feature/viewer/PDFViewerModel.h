@@ -19,6 +19,7 @@
 
 class FileAccess;
 class PDFCachedViewController;
+class PDFComparisonSession;
 class PDFViewCache;
 class PDFDocumentWatcher;
 class PDFReadingPositions;
@@ -155,6 +156,30 @@ public:
     // The watcher of the shown file (tests and diagnostics).
     const PDFDocumentWatcher& documentWatcher() const { return *m_documentWatcher; }
 
+    // --- comparing revisions (PDFViewerModelComparison.cpp) ----------------------
+    // The comparison of the shown document with another revision (always
+    // present; inactive while nothing is compared). Ends with every open,
+    // close or reload that replaces the shown document, except that a reload
+    // starts the same comparison again on the new version.
+    PDFComparisonSession* comparison() const { return m_comparison; }
+    bool canCompare() const { return !m_fileURL.isEmpty() && m_pdfView && m_pdfView->document() && !m_openTask; }
+    // "与另一版本对比…": an open panel; the chosen file is compared.
+    void chooseComparisonPDF();
+    // Opens `location` as the other revision with the checks and limits of an
+    // open (the same messages; the shown document stays either way) on the
+    // serial gate, then starts comparing. A newer request, an open, a close
+    // or a reload drops an older one's result.
+    void compareWith(const QUrl& location);
+    // "与重新载入前对比": compares with the version the last reload replaced,
+    // which the model keeps open (one version) until the next open or close,
+    // a later reload (which keeps the version it replaced instead), or the
+    // end of a comparison with it.
+    void compareWithPreviousVersion();
+    bool canCompareWithPreviousVersion() const { return canCompare() && m_previousVersion != nullptr; }
+    bool holdsPreviousVersion() const { return m_previousVersion != nullptr; }
+    bool isPreparingComparison() const { return m_compareTask != nullptr; }
+    void endComparison();
+
     // --- pages ------------------------------------------------------------------
     // One-based page number; clamped into the document.
     void goToPage(int number);
@@ -265,6 +290,8 @@ signals:
     // The drawing view started or stopped showing a picture of the document
     // being opened or just installed (PdfView::hasStandInPicture).
     void standInPictureChanged();
+    // Whether a comparison can start (or the previous version is held) may have changed.
+    void comparisonAvailabilityChanged();
 
 private:
     struct SearchHandOver;
@@ -326,6 +353,14 @@ private:
     void fileChangeNoticed();
     void fileVanished();
     bool windowIsActive() const;
+
+    // Comparing revisions.
+    void completeComparisonOpen(const PDFOpenOutcome& outcome, const QUrl& location, bool didStartSecurityScope,
+                                qint64 generation);
+    // The shown document is replaced: `reloaded` restarts a running comparison on the new version.
+    void shownDocumentReplaced(const std::shared_ptr<PdfDocument>& replaced, bool reloaded);
+    void releaseComparisonAccess();
+    void comparisonEnded(bool withPreviousVersion);
 
     // Zoom, fit, rotation.
     void setScaleWithinLimits(double scale);
@@ -405,6 +440,15 @@ private:
     std::unique_ptr<PDFCachedViewController> m_cachedViews;
     // Shows the installed document with the geometry of its cached view.
     void restoreCachedGeometry(const CachedView& cached, const PdfDocument& document);
+
+    // Comparing revisions: the session (child), the version the last reload
+    // replaced, the other file's preparation and its generation, the access
+    // started for the other file while it is compared.
+    PDFComparisonSession* m_comparison = nullptr;
+    std::shared_ptr<PdfDocument> m_previousVersion;
+    PDFWorkCancellation m_compareTask;
+    qint64 m_compareGeneration = 0;
+    QUrl m_compareAccessURL;
 
     // The stored recent list when it could not be read in full, kept for its backup.
     std::optional<QByteArray> m_unreadableRecentDocuments;

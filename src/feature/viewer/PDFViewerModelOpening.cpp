@@ -196,6 +196,7 @@ void PDFViewerModel::installPreparedDocument(const PreparedPDFDocument& prepared
         observePageChanges();
     }
     LaunchTrace::mark("document-installed", QString::number(prepared.pageCount));
+    shownDocumentReplaced(nullptr, false);
     m_pdfView->setDocument(prepared.document);
     setPageCount(prepared.pageCount);
     m_originalPageRotations.clear();
@@ -247,6 +248,7 @@ void PDFViewerModel::closeDocument() {
         m_openTask->store(true);
     m_openTask.reset();
     abandonReload();
+    shownDocumentReplaced(nullptr, false);
     m_documentWatcher->stop();
     recordCurrentPage();
     clearSearch();

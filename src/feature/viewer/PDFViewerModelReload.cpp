@@ -163,6 +163,8 @@ void PDFViewerModel::installReloadedDocument(const PreparedPDFDocument& prepared
     // forgets the old version's links and layer state (and says so through
     // documentChanged, which refreshes the layer menu).
     m_pdfView->replaceDocument(prepared.document);
+    // The replaced version stays open for "与重新载入前对比"; a comparison runs again on the new one.
+    shownDocumentReplaced(shown, true);
     setPageCount(prepared.pageCount);
     recordCurrentScale();
 

@@ -289,6 +289,9 @@ public:
     };
     void setComparisonMarks(const QList<ComparisonMark>& marks, int current);
     const QList<ComparisonMark>& comparisonMarks() const { return m_compareMarks; }
+    // Shows `rect` (page space of page `page`) as large as fits the viewport
+    // with a margin, at most `maximumScale`, centred; automatic scaling off.
+    void zoomToPageRect(int page, const QRectF& rect, double maximumScale);
     // The key fields (compareMode, compareRevision) a tile of `page` carries now.
     TileKey withComparison(TileKey key) const;
 

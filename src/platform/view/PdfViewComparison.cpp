@@ -100,3 +100,29 @@ void PdfView::paintComparisonMarks(QPainter& painter, int page, const PdfPage* p
     }
     painter.restore();
 }
+
+void PdfView::zoomToPageRect(int pageIndex, const QRectF& rect, double maximumScale) {
+    if (!m_document)
+        return;
+    PdfPage* page = m_document->page(pageIndex);
+    if (!page || pageIndex >= int(m_pageBoxes.size()))
+        return;
+    if (!m_layout.isPageLaidOut(pageIndex))
+        goToPage(page);
+    const QRectF area = rect.isEmpty() ? m_pageBoxes[size_t(pageIndex)] : rect;
+    // The rectangle's turned size at scale 1.
+    const QRectF atScale = convertRectFromPage(area, page);
+    const QSizeF unit = m_scale > 0 ? atScale.size() / m_scale : QSizeF();
+    const QSizeF port = viewportSize();
+    if (unit.width() > 0 && unit.height() > 0 && port.width() > 0 && port.height() > 0) {
+        const double fit = std::min(port.width() * 0.6 / unit.width(), port.height() * 0.6 / unit.height());
+        setAutoScales(false);
+        setScaleFactor(std::min(fit, std::max(maximumScale, m_minScale)));
+    }
+    const QRectF target = convertRectFromPage(area, page);
+    const QPointF inCanvas = target.center() + m_clipOrigin;
+    setClipOrigin(inCanvas - QPointF(port.width() / 2.0, port.height() / 2.0), false);
+    m_currentPagePinned = true;
+    setCurrentPageIndex(pageIndex);
+    viewport()->update();
+}
