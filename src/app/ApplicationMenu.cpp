@@ -66,6 +66,11 @@ QMenuBar* makeMenuBar(QWidget* window, const Actions& actions) {
     print->setEnabled(false);
     if (actions.attachPrint)
         actions.attachPrint(print);
+    QAction* compare = file->addAction(QStringLiteral("与另一版本对比…"));
+    compare->setObjectName(QStringLiteral("pdf-menu-compare"));
+    compare->setEnabled(false);
+    if (actions.attachCompare)
+        actions.attachCompare(compare);
 
     QMenu* edit = bar->addMenu(QStringLiteral("编辑"));
     edit->setObjectName(QStringLiteral("pdf-menu-edit"));

@@ -26,6 +26,9 @@ struct Actions {
     // Takes over the "打印…" item (its enabled state and what it does); without
     // it the item stays disabled (a window without a document of its own).
     std::function<void(QAction* item)> attachPrint;
+    // Takes over "与另一版本对比…" (after "打印…"; identifier
+    // "pdf-menu-compare"); without it the item stays disabled.
+    std::function<void(QAction* item)> attachCompare;
 };
 
 // A new menu bar for window (a child of window). The window also carries every

@@ -3,6 +3,7 @@
 
 #include "app/ApplicationMenu.h"
 #include "app/ApplicationUpdater.h"
+#include "app/CompareCommand.h"
 #include "app/MeasureMenu.h"
 #include "app/PrintCommand.h"
 #include "app/ReaderShortcutDispatcher.h"
@@ -344,6 +345,7 @@ void PDFApplication::installMenu(PlatformWindow* window, FolvixPDFFeatureFacade*
         actions.attachPrint = [window, &model](QAction* item) {
             (new PrintCommand(model, window))->bind(item);
         };
+        actions.attachCompare = [&model](QAction* item) { bindCompareCommand(model, item); };
     }
     QMenuBar* bar = ApplicationMenu::makeMenuBar(window, actions);
     ViewMenu::addTo(bar, reader ? &reader->model() : nullptr);

@@ -1,5 +1,6 @@
 #include "app/ViewMenu.h"
 
+#include "feature/viewer/PDFComparisonTexts.h"
 #include "feature/viewer/PDFDrawingTexts.h"
 #include "feature/viewer/PDFViewerModel.h"
 
@@ -68,6 +69,7 @@ namespace ViewMenu {
 QMenu* addTo(QMenuBar* bar, PDFViewerModel* model) {
     QMenu* view = findOrAdd(bar);
     addReloadItem(view, model);
+    addComparePreviousItem(view, model);
     view->addSeparator();
     addDrawingItems(view, model);
     return view;
@@ -86,6 +88,24 @@ void addReloadItem(QMenu* menu, PDFViewerModel* model) {
     QObject::connect(reload, &QAction::triggered, reload, [weak] {
         if (weak)
             weak->reloadDocument();
+    });
+}
+
+void addComparePreviousItem(QMenu* menu, PDFViewerModel* model) {
+    QAction* item = menu->addAction(PDFComparisonTexts::compareWithPreviousItem());
+    item->setObjectName(QStringLiteral("pdf-menu-view-compare-previous"));
+    QPointer<PDFViewerModel> weak(model);
+    const auto refresh = [item, weak] { item->setEnabled(weak && weak->canCompareWithPreviousVersion()); };
+    refresh();
+    QObject::connect(menu, &QMenu::aboutToShow, item, refresh);
+    if (model) {
+        QObject::connect(model, &PDFViewerModel::comparisonAvailabilityChanged, item, refresh);
+        QObject::connect(model, &PDFViewerModel::fileURLChanged, item, refresh);
+        QObject::connect(model, &PDFViewerModel::documentReloaded, item, refresh);
+    }
+    QObject::connect(item, &QAction::triggered, item, [weak] {
+        if (weak)
+            weak->compareWithPreviousVersion();
     });
 }
 

@@ -29,6 +29,11 @@ QMenu* findOrAdd(QMenuBar* bar);
 // "重新载入" (identifier "pdf-menu-view-reload"): loads the shown file again.
 void addReloadItem(QMenu* menu, PDFViewerModel* model);
 
+// "与重新载入前对比" (identifier "pdf-menu-view-compare-previous"): compares the
+// shown document with the version the last reload replaced; enabled while
+// the model holds one.
+void addComparePreviousItem(QMenu* menu, PDFViewerModel* model);
+
 // Adds the drawing commands for `model` to `menu`.
 void addDrawingItems(QMenu* menu, PDFViewerModel* model);
 

@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 AppearanceAwarePDFThumbnailView::AppearanceAwarePDFThumbnailView(QWidget* parent) : PdfThumbnailView(parent) {
     setThumbnailSize(QSize(112, 148));
@@ -74,13 +75,18 @@ PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) 
     updateOutlineTab();
     m_drawingHost = new PDFDrawingHost;
     m_drawingHost->setObjectName(QStringLiteral("pdf-drawing"));
+    m_drawingColumn = new QWidget;
+    auto* column = new QVBoxLayout(m_drawingColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_drawingHost, 1);
 
     m_splitter = new QSplitter(Qt::Horizontal);
     m_splitter->setObjectName(QStringLiteral("pdf-document-split"));
     m_splitter->setChildrenCollapsible(false);
     m_splitter->setHandleWidth(1);
     m_splitter->addWidget(m_sidebar);
-    m_splitter->addWidget(m_drawingHost);
+    m_splitter->addWidget(m_drawingColumn);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({kThumbnailIdealWidth, 100000});
@@ -97,6 +103,15 @@ void PDFDocumentArea::updateOutlineTab() {
     m_sidebar->setTabToolTip(kOutlineTab, has ? QString() : QStringLiteral("此文件没有目录"));
     if (!has && m_sidebar->currentIndex() == kOutlineTab)
         m_sidebar->setCurrentIndex(kThumbnailsTab);
+}
+
+void PDFDocumentArea::addAboveDrawing(QWidget* bar) {
+    auto* column = static_cast<QVBoxLayout*>(m_drawingColumn->layout());
+    column->insertWidget(column->count() - 1, bar);
+}
+
+int PDFDocumentArea::addSidebarTab(QWidget* page, const QString& title) {
+    return m_sidebar->addTab(page, title);
 }
 
 bool PDFDocumentArea::isShowingEmptyState() const {

@@ -70,6 +70,10 @@ public:
     static constexpr int kOutlineTab = 1;
     PDFDrawingHost* drawingHost() const { return m_drawingHost; }
     bool isShowingEmptyState() const;
+    // Puts `bar` above the drawing, full width of it (the area takes it over).
+    void addAboveDrawing(QWidget* bar);
+    // Adds a sidebar tab after the existing ones; returns its index.
+    int addSidebarTab(QWidget* page, const QString& title);
 
     static constexpr int kThumbnailMinimumWidth = 130;
     static constexpr int kThumbnailIdealWidth = 170;
@@ -85,4 +89,5 @@ private:
     AppearanceAwarePDFThumbnailView* m_thumbnails;
     PDFOutlinePane* m_outline;
     PDFDrawingHost* m_drawingHost;
+    QWidget* m_drawingColumn; // bars above the drawing, then the drawing
 };

@@ -1,6 +1,7 @@
 #include "feature/ui/PDFViewerRootView.h"
 
 #include "feature/shortcuts/PDFViewerShortcutStore.h"
+#include "feature/ui/PDFComparisonWidgets.h"
 #include "feature/ui/PDFDocumentArea.h"
 #include "feature/ui/PDFPageNumberInput.h"
 #include "feature/ui/PDFPalette.h"
@@ -56,6 +57,7 @@ PDFViewerRootView::PDFViewerRootView(PDFViewerModel* model, PDFViewerShortcutSto
     m_statusBar =
         new PDFStatusBar(model, shortcuts, std::move(applicationVersionText), std::move(onShowHelp));
     m_presentation = new PDFPresentationOverlay(model, shortcuts);
+    PDFComparisonWidgets::install(m_documentArea, model); // the "对比" bar and the "变化" tab
 
     m_reading = new QWidget;
     m_reading->setObjectName(QStringLiteral("pdf-reading-layout"));

@@ -189,13 +189,8 @@ void PDFComparisonSession::rebuildRegions() {
         const PageComparison& page = m_comparison->page(i);
         if (page.status == PageComparison::Status::Pending)
             continue;
+        // The engine lists a page's regions top to bottom, then left to right.
         QList<ChangedRegion> ofPage = page.regions;
-        std::stable_sort(ofPage.begin(), ofPage.end(), [](const ChangedRegion& a, const ChangedRegion& b) {
-            // Rows of about a centimetre, then left to right.
-            const int rowA = int(a.rect.top() / 28.0);
-            const int rowB = int(b.rect.top() / 28.0);
-            return rowA != rowB ? rowA < rowB : a.rect.left() < b.rect.left();
-        });
         for (ChangedRegion& r : ofPage) {
             r.page = i;
             regions.append(r);
@@ -278,6 +273,12 @@ bool PDFComparisonSession::alignManually(int page, QPointF new1, QPointF new2, Q
         m_view->setComparisonAlignment(page, alignment->toTransform());
     emit changed();
     return true;
+}
+
+QTransform PDFComparisonSession::alignmentTransform(int page) const {
+    if (!m_comparison || page < 0 || page >= m_comparison->pageCount())
+        return {};
+    return m_comparison->page(page).alignment.toTransform();
 }
 
 bool PDFComparisonSession::isFinished() const {

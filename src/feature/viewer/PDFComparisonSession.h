@@ -81,6 +81,8 @@ public:
     // Uses a manual alignment for `page` (two point pairs in page space);
     // false when the points do not define one.
     bool alignManually(int page, QPointF new1, QPointF new2, QPointF old1, QPointF old2);
+    // The alignment page `page` is drawn with now (other page space → shown page space).
+    QTransform alignmentTransform(int page) const;
 
     bool isFinished() const;
     int pagesDone() const;
