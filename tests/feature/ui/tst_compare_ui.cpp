@@ -70,7 +70,7 @@ void text(QPainter& p, const QPointF& at, const QString& s, double size = 14) {
 bool writeOldSheet(const QString& path, int pages = 1) {
     return writeSheet(path, [](QPainter& p) {
         frame(p);
-        p.fillRect(QRectF(100, 100, 80, 20), Qt::black); // door
+        p.fillRect(QRectF(100, 100, 20, 40), Qt::black); // door
         p.setPen(QPen(Qt::black, 2));
         p.drawLine(QPointF(150, 420), QPointF(450, 420)); // a line
         text(p, QPointF(380, 250), QStringLiteral("3600"));
@@ -82,7 +82,7 @@ bool writeOldSheet(const QString& path, int pages = 1) {
 bool writeNewSheet(const QString& path, int pages = 1) {
     return writeSheet(path, [](QPainter& p) {
         frame(p);
-        p.fillRect(QRectF(140, 100, 80, 20), Qt::black);
+        p.fillRect(QRectF(110, 100, 20, 40), Qt::black); // the door, moved half its width
         text(p, QPointF(380, 250), QStringLiteral("3650"));
         text(p, QPointF(100, 700), QStringLiteral("NOTE B"));
     }, pages);
@@ -265,7 +265,9 @@ void TestCompareUi::barAndCounterAreNamed() {
     QVERIFY(session->regions().size() >= 2);
     widgets->bar()->nextButton()->click();
     widgets->bar()->nextButton()->click();
-    const QString expected = QStringLiteral("变化 2 / %1").arg(session->regions().size());
+    // A door moved, a line deleted, a dimension changed, a note added.
+    QCOMPARE(session->regions().size(), 4);
+    const QString expected = QStringLiteral("变化 2 / 4");
 
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(widgets->bar());
     QVERIFY(bar);
