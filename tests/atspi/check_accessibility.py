@@ -7,6 +7,9 @@ settings link, so a reader window and the shortcut settings window are up, then:
   * the drawing view and the thumbnail list carry their names;
   * the "最近打开" button opens its menu through its Press action, and the menu
     with the recent entry appears in the tree under the button;
+  * after the shown file is rewritten and reloaded, "与重新载入前对比" starts a
+    comparison: the bar "对比" and its counter "变化 {i} / {n}" are named, and the
+    counter's name follows "下一处变化";
   * a shortcut recorder shows its command (name), its current combination
     (description) and "正在录制" while recording;
   * every announcement reaches the bus as a name change carrying its text,
@@ -45,8 +48,9 @@ def check(condition, what):
     return condition
 
 
-def write_pdf(path, pages=2):
-    """A small valid PDF with `pages` letter pages, each with one line of text."""
+def write_pdf(path, pages=2, label="Plan"):
+    """A small valid PDF with `pages` letter pages, each with one line of text
+    ("{label} {n}")."""
     objects = ["<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>", None,
                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                # An outline of two sheets, so the 目录 tab has entries.
@@ -55,7 +59,7 @@ def write_pdf(path, pages=2):
                "<< /Title (Sheet S-201) /Parent 4 0 R /Prev 5 0 R /Dest [%d 0 R /Fit] >>" % (8 + 2 * (pages - 1))]
     kids = []
     for i in range(pages):
-        content = "BT /F1 24 Tf 72 700 Td (Plan %d) Tj ET" % (i + 1)
+        content = "BT /F1 24 Tf 72 700 Td (%s %d) Tj ET" % (label, i + 1)
         objects.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
                        "/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % len(objects))
@@ -245,6 +249,7 @@ def run_checks():
                   "choosing the entry closes the menu")
 
     check_measuring()
+    check_comparison()
 
     # A shortcut recorder: command, combination and the recording state.
     recorder = wait_for(lambda: find(name="放大快捷键"), 30)
@@ -353,6 +358,67 @@ def measure_on_the_drawing(drawing):
         thumbs = find(name="缩略图", role="page tab")
         if thumbs is not None:
             do_action(thumbs, "Press", "click", "press", "Activate", "SetFocus")
+
+
+def check_comparison():
+    """A new version of the shown file is reloaded; comparing with the one it
+    replaced shows the bar and its counter on the bus."""
+    # The reopening from the recent menu has finished (it must not read the new version).
+    wait_for(lambda: find(name="已打开 plan"), 10)
+    pump(1.0)
+    # Written beside it and renamed over it, as exporters save: the replaced
+    # version keeps its own file.
+    write_pdf(os.path.join(WORK, "plan.pdf.part"), label="Revised")
+    os.replace(os.path.join(WORK, "plan.pdf.part"), os.path.join(WORK, "plan.pdf"))
+
+    def enabled_item():
+        item = find(name="与重新载入前对比", role="menu item")
+        return item if item is not None and item.getState().contains(pyatspi.STATE_ENABLED) else None
+
+    item = wait_for(enabled_item, 30)
+    if not check(item is not None, "after the reload “与重新载入前对比” is an enabled menu item"):
+        return
+    do_action(item, "Press", "click", "press", "Trigger")
+    def the_bar():
+        # The bar itself (a panel or filler), not its title label of the same text.
+        for node in walk(app_node()):
+            try:
+                if node.name == "对比" and node.getRoleName() != "label" and \
+                        node.getState().contains(pyatspi.STATE_SHOWING):
+                    return node
+            except Exception:
+                continue
+        return None
+
+    bar = wait_for(the_bar, 20)
+    if not check(bar is not None, "the comparison bar is on the bus, named “对比”"):
+        return
+
+    def counter():
+        for node in walk(bar):
+            try:
+                name = node.name
+            except Exception:
+                continue
+            if name.startswith("变化 ") and " / " in name:
+                return node
+        return None
+
+    found = wait_for(lambda: counter() is not None and counter().name != "变化 0 / 0", 30)
+    node = counter() if found else None
+    if not check(node is not None, "the counter is named “变化 0 / {n}” with changes found (%r)"
+                 % (node.name if node is not None else None)):
+        return
+    total = node.name.split(" / ")[1]
+    step = find(name="下一处变化", under=bar)
+    if check(step is not None, "the bar has the button “下一处变化”"):
+        do_action(step, "Press", "click", "press")
+        check(wait_for(lambda: counter().name == "变化 1 / %s" % total, 10),
+              "after one step the counter reads “变化 1 / %s”" % total)
+    end = find(name="结束对比", under=bar)
+    if check(end is not None, "the bar has the button “结束对比”"):
+        do_action(end, "Press", "click", "press")
+        check(wait_for(lambda: the_bar() is None, 10), "ending the comparison hides the bar")
 
 
 if __name__ == "__main__":

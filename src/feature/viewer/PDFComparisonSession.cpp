@@ -6,6 +6,7 @@
 #include "platform/FileAccess.h"
 #include "platform/compare/RevisionComparison.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfFile.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/view/TileComparison.h"
 
@@ -64,11 +65,9 @@ void PDFComparisonSession::start(BlueprintPDFView* view, std::shared_ptr<PdfDocu
         // look; this only tells the reader that the file moved on.
         m_watcher = std::make_unique<PDFDocumentWatcher>([] { return false; });
         m_watcher->watch(FileAccess::path(m_otherLocation), m_other->fileStamp());
-        const QString name = m_otherName;
         connect(m_watcher.get(), &PDFDocumentWatcher::changeSettled, this,
-                [this, name] { emit status(PDFComparisonTexts::otherFileChanged(name)); });
-        connect(m_watcher.get(), &PDFDocumentWatcher::fileVanished, this,
-                [this, name] { emit status(PDFComparisonTexts::otherFileDeleted(name)); });
+                &PDFComparisonSession::otherFileMoved);
+        connect(m_watcher.get(), &PDFDocumentWatcher::fileVanished, this, &PDFComparisonSession::otherFileMoved);
     }
 
     m_view->setComparison(m_other);
@@ -106,6 +105,22 @@ void PDFComparisonSession::end(bool announce) {
     emit currentIndexChanged();
     emit changed();
     emit ended(withPreviousVersion);
+}
+
+void PDFComparisonSession::otherFileMoved() {
+    if (!m_other)
+        return;
+    const QString name = m_otherName;
+    if (m_other->fileChangedOnDisk()) {
+        // Rewritten in place: the document reads the new bytes now, so
+        // neither its drawing nor what was computed from it can be trusted.
+        end(false);
+        emit status(PDFComparisonTexts::otherFileRewritten(name));
+        return;
+    }
+    // Renamed over, or deleted: the document still reads the version compared.
+    const bool gone = !PdfFile::somethingAtPath(FileAccess::path(m_otherLocation));
+    emit status(gone ? PDFComparisonTexts::otherFileDeleted(name) : PDFComparisonTexts::otherFileChanged(name));
 }
 
 QString PDFComparisonSession::filesText() const {

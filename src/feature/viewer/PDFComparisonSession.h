@@ -27,9 +27,11 @@ class RevisionComparison;
 // computation, gives the view back its plain tiles and lets go of the other
 // document.
 //
-// The other file is watched while compared: when it changes on disk or goes,
-// the status says so and what was computed stays shown (the document keeps
-// its own open file, so every page is still the version that was compared).
+// The other file is watched while compared: when another file is put at its
+// path or it goes, the status says so and what was computed stays shown (the
+// document keeps its own open file, so every page is still the version that
+// was compared). When the file itself is rewritten in place, the document
+// would read the new bytes: the comparison ends, and the status says why.
 //
 // Thread: main thread. Owned by the viewer model; the view is held weakly.
 class PDFComparisonSession : public QObject {
@@ -109,6 +111,7 @@ private:
     void pageCompared(int page);
     void progressed(int done, int total);
     void computationFinished();
+    void otherFileMoved();
     void applyMode();
     void rebuildRegions();
     void updateMarks();

@@ -47,6 +47,14 @@ inline QString otherFileChanged(const QString& name) {
 inline QString otherFileDeleted(const QString& name) {
     return QStringLiteral("对比文件 %1 已从磁盘上删除或移走，继续显示打开时的版本。").arg(name);
 }
+// A version read through a file that was then rewritten in place (same file,
+// new bytes) can no longer be drawn as it was.
+inline QString otherFileRewritten(const QString& name) {
+    return QStringLiteral("对比文件 %1 已在磁盘上被改写，已结束对比。").arg(name);
+}
+inline QString previousVersionRewritten() {
+    return QStringLiteral("重新载入前的版本已在磁盘上被改写，无法对比。");
+}
 inline QString manualAlignmentStep(int step) {
     switch (step) {
     case 0: return QStringLiteral("手动对齐：在当前版本上点第一个点");

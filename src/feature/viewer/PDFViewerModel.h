@@ -158,9 +158,9 @@ public:
 
     // --- comparing revisions (PDFViewerModelComparison.cpp) ----------------------
     // The comparison of the shown document with another revision (always
-    // present; inactive while nothing is compared). Ends with every open,
-    // close or reload that replaces the shown document, except that a reload
-    // starts the same comparison again on the new version.
+    // present; inactive while nothing is compared). Ends with every open or
+    // close; a reload starts the same comparison again on the new version
+    // (with the same other document).
     PDFComparisonSession* comparison() const { return m_comparison; }
     bool canCompare() const { return !m_fileURL.isEmpty() && m_pdfView && m_pdfView->document() && !m_openTask; }
     // "与另一版本对比…": an open panel; the chosen file is compared.
@@ -172,8 +172,8 @@ public:
     void compareWith(const QUrl& location);
     // "与重新载入前对比": compares with the version the last reload replaced,
     // which the model keeps open (one version) until the next open or close,
-    // a later reload (which keeps the version it replaced instead), or the
-    // end of a comparison with it.
+    // a later reload (which keeps the version it replaced instead, unless a
+    // comparison with the kept one runs), or the end of a comparison with it.
     void compareWithPreviousVersion();
     bool canCompareWithPreviousVersion() const { return canCompare() && m_previousVersion != nullptr; }
     bool holdsPreviousVersion() const { return m_previousVersion != nullptr; }

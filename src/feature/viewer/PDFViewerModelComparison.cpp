@@ -104,6 +104,13 @@ void PDFViewerModel::completeComparisonOpen(const PDFOpenOutcome& outcome, const
 void PDFViewerModel::compareWithPreviousVersion() {
     if (!canCompareWithPreviousVersion())
         return;
+    if (m_previousVersion->fileChangedOnDisk()) {
+        // Its file was rewritten in place after the reload: its pages would read the new bytes.
+        m_previousVersion.reset();
+        emit comparisonAvailabilityChanged();
+        reportFailure(PDFComparisonTexts::previousVersionRewritten());
+        return;
+    }
     ++m_compareGeneration; // a file still being prepared for comparison is not wanted any more
     if (m_compareTask)
         m_compareTask->store(true);
@@ -152,15 +159,26 @@ void PDFViewerModel::shownDocumentReplaced(const std::shared_ptr<PdfDocument>& r
         m_comparison->end(false);
     }
     // One version kept: the one just replaced; an open or close keeps none.
-    m_previousVersion = reloaded ? replaced : nullptr;
+    // While comparing with a replaced version, that version stays the one
+    // compared with: a file saved twice must not turn the comparison into
+    // one of two equal versions.
+    // A version whose file was rewritten in place (the new version is the
+    // same file) reads the new bytes now: it is not kept, and a comparison
+    // with it (or with another file rewritten so) ends.
+    m_previousVersion = !reloaded ? nullptr : withPrevious ? other : replaced;
+    if (m_previousVersion && m_previousVersion->fileChangedOnDisk())
+        m_previousVersion.reset();
     m_compareAccessURL = access;
-    if (reloaded && wasComparing && m_pdfView && m_pdfView->document()) {
-        if (withPrevious)
-            m_comparison->start(m_pdfView, m_pdfView->document(), m_previousVersion, documentTitle(),
-                                PDFComparisonTexts::previousVersionName(documentTitle()), QUrl(), true);
-        else
-            m_comparison->start(m_pdfView, m_pdfView->document(), other, documentTitle(), otherName,
-                                otherLocation, false);
+    const bool otherIntact = other && !other->fileChangedOnDisk();
+    if (reloaded && wasComparing && !otherIntact) {
+        emit m_comparison->activeChanged();
+        emit m_comparison->regionsChanged();
+        emit m_comparison->changed();
+        setStatusText(withPrevious ? PDFComparisonTexts::previousVersionRewritten()
+                                   : PDFComparisonTexts::otherFileRewritten(otherName));
+    } else if (reloaded && wasComparing && m_pdfView && m_pdfView->document()) {
+        m_comparison->start(m_pdfView, m_pdfView->document(), other, documentTitle(), otherName, otherLocation,
+                            withPrevious);
     } else if (wasComparing) {
         // Ended quietly above: now its observers hear of it.
         emit m_comparison->activeChanged();

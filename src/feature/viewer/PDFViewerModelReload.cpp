@@ -163,8 +163,6 @@ void PDFViewerModel::installReloadedDocument(const PreparedPDFDocument& prepared
     // forgets the old version's links and layer state (and says so through
     // documentChanged, which refreshes the layer menu).
     m_pdfView->replaceDocument(prepared.document);
-    // The replaced version stays open for "与重新载入前对比"; a comparison runs again on the new one.
-    shownDocumentReplaced(shown, true);
     setPageCount(prepared.pageCount);
     recordCurrentScale();
 
@@ -175,5 +173,8 @@ void PDFViewerModel::installReloadedDocument(const PreparedPDFDocument& prepared
     setStatusText(PDFViewerTexts::reloaded(documentTitle()));
     setErrorText(QString());
     m_documentWatcher->setShownVersion(prepared.document->fileStamp());
+    // The replaced version stays open for "与重新载入前对比"; a comparison runs
+    // again on the new one (its status follows the reload's).
+    shownDocumentReplaced(shown, true);
     emit documentReloaded();
 }

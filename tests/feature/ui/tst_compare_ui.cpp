@@ -127,6 +127,9 @@ private slots:
     void escapeEndsAndCancels();
     void reloadComparisonKeepsTheOldVersion();
     void fileMenuItemFollowsTheDocument();
+    void otherFileChangedWhileComparing_data();
+    void otherFileChangedWhileComparing();
+    void previousVersionRewrittenInPlaceIsNotCompared();
 };
 
 void TestCompareUi::comparingAFileWithItselfFindsNoChange() {
@@ -441,7 +444,22 @@ void TestCompareUi::reloadComparisonKeepsTheOldVersion() {
     QCOMPARE(session->otherDocument(), before);
     QCOMPARE(session->otherName(), QStringLiteral("sheet（重新载入前）"));
     QTRY_VERIFY_WITH_TIMEOUT(session->isFinished(), kWait);
-    QVERIFY(!session->regions().isEmpty());
+    const qsizetype found = session->regions().size();
+    QVERIFY(found > 0);
+
+    // The same version saved again: the comparison runs again on it, still
+    // against the version it began with (not against an equal copy).
+    QVERIFY(writeNewSheet(sheet + QStringLiteral(".new")));
+    QVERIFY(QFile::remove(sheet));
+    QVERIFY(QFile::rename(sheet + QStringLiteral(".new"), sheet));
+    rig.model->reloadDocument();
+    QTRY_COMPARE_WITH_TIMEOUT(reloaded.size(), 2, kWait);
+    QVERIFY(session->isActive());
+    QCOMPARE(session->otherDocument(), before);
+    QCOMPARE(session->shownDocument(), rig.model->pdfView()->document());
+    QCOMPARE(rig.model->pdfView()->comparisonDocument(), before);
+    QTRY_VERIFY_WITH_TIMEOUT(session->isFinished(), kWait);
+    QCOMPARE(session->regions().size(), found);
 
     // Ending the comparison lets the old version go.
     rig.model->endComparison();
@@ -473,6 +491,83 @@ void TestCompareUi::fileMenuItemFollowsTheDocument() {
     QVERIFY(!rig.model->pdfView()->comparisonDocument());
     rig.model->closeDocument();
     QVERIFY(!rig.model->canCompare());
+}
+
+void TestCompareUi::otherFileChangedWhileComparing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stillComparing");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("renamed over") << "rename" << true << PDFComparisonTexts::otherFileChanged(QStringLiteral("old"));
+    QTest::newRow("deleted") << "delete" << true << PDFComparisonTexts::otherFileDeleted(QStringLiteral("old"));
+    QTest::newRow("rewritten in place")
+        << "in place" << false << PDFComparisonTexts::otherFileRewritten(QStringLiteral("old"));
+}
+
+void TestCompareUi::otherFileChangedWhileComparing() {
+    QFETCH(QString, how);
+    QFETCH(bool, stillComparing);
+    QFETCH(QString, status);
+    RootViewRig rig;
+    const QString oldSheet = rig.h.file(QStringLiteral("old.pdf"));
+    const QString newSheet = rig.h.file(QStringLiteral("new.pdf"));
+    QVERIFY(writeOldSheet(oldSheet));
+    QVERIFY(writeNewSheet(newSheet));
+    QVERIFY(rig.show());
+    QVERIFY(rig.open(newSheet));
+    PDFComparisonSession* session = rig.model->comparison();
+    rig.model->compareWith(ViewerHarness::url(oldSheet));
+    QTRY_VERIFY_WITH_TIMEOUT(session->isFinished(), kWait);
+    const qsizetype found = session->regions().size();
+    QFile current(oldSheet);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    const QByteArray bytes = current.readAll();
+    current.close();
+    const QString third = rig.h.file(QStringLiteral("third.pdf"));
+    QVERIFY(writeSheet(third, [](QPainter& p) { frame(p); }));
+    QFile thirdFile(third);
+    QVERIFY(thirdFile.open(QIODevice::ReadOnly));
+    const QByteArray thirdBytes = thirdFile.readAll();
+    thirdFile.close();
+    if (how == QLatin1String("rename")) {
+        QVERIFY(QFile::remove(oldSheet));
+        QVERIFY(QFile::rename(third, oldSheet));
+    } else if (how == QLatin1String("delete")) {
+        QVERIFY(QFile::remove(oldSheet));
+    } else {
+        QFile file(oldSheet);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(thirdBytes), thirdBytes.size());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(rig.model->statusText(), status, kWait);
+    QCOMPARE(session->isActive(), stillComparing);
+    QCOMPARE(bool(rig.model->pdfView()->comparisonDocument()), stillComparing);
+    if (stillComparing)
+        QCOMPARE(session->regions().size(), found); // what was computed stays shown
+    Q_UNUSED(bytes);
+}
+
+void TestCompareUi::previousVersionRewrittenInPlaceIsNotCompared() {
+    // A file rewritten in place: the replaced version would read the new
+    // bytes, so it is not kept for a comparison.
+    RootViewRig rig;
+    const QString sheet = rig.h.file(QStringLiteral("sheet.pdf"));
+    const QString next = rig.h.file(QStringLiteral("next.pdf"));
+    QVERIFY(writeOldSheet(sheet));
+    QVERIFY(writeNewSheet(next));
+    QVERIFY(rig.show());
+    QVERIFY(rig.open(sheet));
+    QFile source(next);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QFile file(sheet);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QSignalSpy reloaded(rig.model.get(), &PDFViewerModel::documentReloaded);
+    rig.model->reloadDocument();
+    QTRY_VERIFY_WITH_TIMEOUT(reloaded.size() >= 1, kWait);
+    QVERIFY(!rig.model->holdsPreviousVersion());
+    QVERIFY(!rig.model->canCompareWithPreviousVersion());
 }
 
 QTEST_MAIN(TestCompareUi)
