@@ -112,9 +112,10 @@ private slots:
         const QStringList expected{
             "PDF 浏览器",    "  检查更新… ",   "  阅读快捷键… Ctrl+,", "  ---", "  退出 PDF 浏览器 Ctrl+Q",
             "文件",          "  打开… Ctrl+O", "  最近打开 ",           "  关闭窗口 Ctrl+W",    "  ---", "  打印… Ctrl+P",
+            "  与另一版本对比… ",
             "编辑",          "  复制 Ctrl+C",  "  粘贴 Ctrl+V",        "  全选 Ctrl+A",
             "  ---",         "  查找下一个 F3", "  查找上一个 Shift+F3",
-            "视图",          "  重新载入 Ctrl+R", "  ---",              "  图层 ",
+            "视图",          "  重新载入 Ctrl+R", "  与重新载入前对比 ", "  ---", "  图层 ",
             "  细线加粗显示 ", "  返回 ",         "  打开时先显示上次的画面 ",
             "测量",          "  距离 Ctrl+Shift+D", "  折线长度 ", "  面积 ", "  ---", "  校准比例… ", "  清除测量 "};
         QCOMPARE(lines, expected);

@@ -36,8 +36,10 @@ PDFComparisonWidgets::PDFComparisonWidgets(PDFDocumentArea* area, PDFViewerModel
                 self->startManualAlignment();
         });
     area->addAboveDrawing(m_bar);
-    m_changes = new PDFChangesPane(session);
-    m_changesTab = area->addSidebarTab(m_changes, PDFComparisonTexts::changesTab());
+    // A tab of the sidebar only while comparing (a hidden tab would still be
+    // read out by screen readers).
+    m_changes = new PDFChangesPane(session, area);
+    m_changes->hide();
     connect(session, &PDFComparisonSession::activeChanged, this, &PDFComparisonWidgets::refresh);
     // The alignment shown is the current page's.
     connect(model, &PDFViewerModel::pageIndexChanged, m_bar, &PDFCompareBar::refresh);
@@ -48,16 +50,24 @@ PDFComparisonWidgets::PDFComparisonWidgets(PDFDocumentArea* area, PDFViewerModel
 void PDFComparisonWidgets::refresh() {
     const bool active = m_model && m_model->comparison()->isActive();
     QTabWidget* sidebar = m_area->sidebar();
-    sidebar->setTabVisible(m_changesTab, active);
-    if (active && !m_wasActive)
-        sidebar->setCurrentIndex(m_changesTab);
+    const int index = sidebar->indexOf(m_changes);
+    if (active && index < 0)
+        sidebar->setCurrentIndex(m_area->addSidebarTab(m_changes, PDFComparisonTexts::changesTab()));
     if (!active) {
-        if (sidebar->currentIndex() == m_changesTab)
-            sidebar->setCurrentIndex(PDFDocumentArea::kThumbnailsTab);
+        if (index >= 0) {
+            if (sidebar->currentIndex() == index)
+                sidebar->setCurrentIndex(PDFDocumentArea::kThumbnailsTab);
+            sidebar->removeTab(index);
+            m_changes->hide();
+        }
         cancelManualAlignment();
     }
     m_wasActive = active;
     m_bar->refresh();
+}
+
+int PDFComparisonWidgets::changesTab() const {
+    return m_area->sidebar()->indexOf(m_changes);
 }
 
 void PDFComparisonWidgets::startManualAlignment() {

@@ -12,8 +12,8 @@ class PDFViewerModel;
 
 // Puts the comparison's controls into a window's document area: the bar
 // above the drawing (PDFCompareBar) and the sidebar tab "变化"
-// (PDFChangesPane), shown only while a comparison runs (the tab is chosen
-// when one starts). Also runs "手动对齐…": the reader clicks two points on the
+// (PDFChangesPane), there only while a comparison runs (the tab is added
+// and chosen when one starts, removed when it ends). Also runs "手动对齐…": the reader clicks two points on the
 // current page of the shown revision, then the same two points on the other
 // revision (shown alone, "只看对比", for that), and the page is aligned by
 // them; the bar says which point it waits for. Ending the comparison, another
@@ -29,7 +29,8 @@ public:
 
     PDFCompareBar* bar() const { return m_bar; }
     PDFChangesPane* changes() const { return m_changes; }
-    int changesTab() const { return m_changesTab; }
+    // The sidebar index of the "变化" tab, or -1 while nothing is compared.
+    int changesTab() const;
     // Manual alignment: starts picking; which point is awaited (0…3), or -1.
     void startManualAlignment();
     int manualAlignmentStep() const { return m_step; }
@@ -49,7 +50,6 @@ private:
     PDFDocumentArea* m_area;
     PDFCompareBar* m_bar;
     PDFChangesPane* m_changes;
-    int m_changesTab = -1;
     bool m_wasActive = false;
     // Picking: the step, the page, the points so far (page space), the view watched.
     int m_step = -1;

@@ -271,6 +271,8 @@ QString PDFComparisonSession::alignmentText() const {
     if (page < 0 || page >= m_comparison->pageCount())
         return {};
     const PageComparison& compared = m_comparison->page(page);
+    if (compared.status == PageComparison::Status::Pending && compared.alignment.manual)
+        return compared.alignment.describe();
     if (compared.status == PageComparison::Status::Pending || compared.status == PageComparison::Status::OnlyInShown ||
         compared.status == PageComparison::Status::OnlyInOther || compared.status == PageComparison::Status::Failed)
         return {};
@@ -285,8 +287,9 @@ bool PDFComparisonSession::alignManually(int page, QPointF new1, QPointF new2, Q
         return false;
     m_comparison->setManualAlignment(page, *alignment);
     if (m_view)
-        m_view->setComparisonAlignment(page, alignment->toTransform());
-    emit changed();
+        m_view->setComparisonAlignment(page, m_comparison->page(page).alignment.toTransform());
+    // The page's regions are found again with the new alignment.
+    rebuildRegions();
     return true;
 }
 

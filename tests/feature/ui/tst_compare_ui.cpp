@@ -130,6 +130,7 @@ private slots:
     void otherFileChangedWhileComparing_data();
     void otherFileChangedWhileComparing();
     void previousVersionRewrittenInPlaceIsNotCompared();
+    void manualAlignmentUsesTwoPointPairs();
 };
 
 void TestCompareUi::comparingAFileWithItselfFindsNoChange() {
@@ -260,7 +261,7 @@ void TestCompareUi::barAndCounterAreNamed() {
     QVERIFY(rig.open(newSheet));
     PDFComparisonWidgets* widgets = widgetsOf(rig);
     QVERIFY(!widgets->bar()->isVisible());
-    QVERIFY(!rig.root->documentArea()->sidebar()->isTabVisible(widgets->changesTab()));
+    QCOMPARE(widgets->changesTab(), -1);
     rig.model->compareWith(ViewerHarness::url(oldSheet));
     PDFComparisonSession* session = rig.model->comparison();
     QTRY_VERIFY_WITH_TIMEOUT(session->isFinished(), kWait);
@@ -404,7 +405,8 @@ void TestCompareUi::escapeEndsAndCancels() {
     QCOMPARE(rig.model->statusText(), PDFComparisonTexts::ended());
     QVERIFY(!rig.model->pdfView()->comparisonDocument());
     QVERIFY(!widgets->bar()->isVisible());
-    QVERIFY(!rig.root->documentArea()->sidebar()->isTabVisible(widgets->changesTab()));
+    QCOMPARE(widgets->changesTab(), -1);
+    QCOMPARE(rig.root->documentArea()->sidebar()->count(), 2);
     // The computation was cancelled: nothing it would still have reported arrives.
     QTest::qWait(300);
     QCOMPARE(rig.model->statusText(), PDFComparisonTexts::ended());
@@ -568,6 +570,49 @@ void TestCompareUi::previousVersionRewrittenInPlaceIsNotCompared() {
     QTRY_VERIFY_WITH_TIMEOUT(reloaded.size() >= 1, kWait);
     QVERIFY(!rig.model->holdsPreviousVersion());
     QVERIFY(!rig.model->canCompareWithPreviousVersion());
+}
+
+void TestCompareUi::manualAlignmentUsesTwoPointPairs() {
+    RootViewRig rig;
+    const QString oldSheet = rig.h.file(QStringLiteral("old.pdf"));
+    const QString newSheet = rig.h.file(QStringLiteral("new.pdf"));
+    QVERIFY(writeOldSheet(oldSheet));
+    QVERIFY(writeNewSheet(newSheet));
+    QVERIFY(rig.show());
+    QVERIFY(rig.open(newSheet));
+    PDFComparisonSession* session = rig.model->comparison();
+    rig.model->compareWith(ViewerHarness::url(oldSheet));
+    QTRY_VERIFY_WITH_TIMEOUT(session->isFinished(), kWait);
+    BlueprintPDFView* view = rig.model->pdfView();
+    PDFComparisonWidgets* widgets = widgetsOf(rig);
+    const PdfPage* page = view->document()->page(0);
+    const QTransform automatic = session->alignmentTransform(0);
+    const quint64 revisionBefore = view->withComparison(TileKey{0, 1, 0, QRect(0, 0, 1, 1), 100}).compareRevision;
+    const auto inView = [&](QPointF p) { return view->convertRectFromPage(QRectF(p, QSizeF()), page).topLeft(); };
+
+    widgets->bar()->manualAlignmentButton()->click();
+    QCOMPARE(widgets->manualAlignmentStep(), 0);
+    QCOMPARE(session->mode(), PDFComparisonSession::Mode::ShownOnly);
+    const QPointF new1(100, 100), new2(400, 300);
+    // The other revision's two points, as drawn now, 10 and 5 points off.
+    const QPointF old1 = automatic.inverted().map(QPointF(110, 105));
+    const QPointF old2 = automatic.inverted().map(QPointF(410, 305));
+    QVERIFY(widgets->pickPoint(inView(new1)));
+    QVERIFY(widgets->pickPoint(inView(new2)));
+    QCOMPARE(widgets->manualAlignmentStep(), 2);
+    QCOMPARE(session->mode(), PDFComparisonSession::Mode::OtherOnly);
+    QVERIFY(widgets->pickPoint(inView(QPointF(110, 105))));
+    QVERIFY(widgets->pickPoint(inView(QPointF(410, 305))));
+    QCOMPARE(widgets->manualAlignmentStep(), -1);
+    QCOMPARE(session->mode(), PDFComparisonSession::Mode::Overlay);
+    const QTransform manual = session->alignmentTransform(0);
+    for (const auto& [from, to] : {std::pair{old1, new1}, std::pair{old2, new2}}) {
+        const QPointF mapped = manual.map(from);
+        QVERIFY2(QLineF(mapped, to).length() < 1.0,
+                 qPrintable(QStringLiteral("%1,%2").arg(mapped.x()).arg(mapped.y())));
+    }
+    // The page's tiles are drawn again with the new alignment.
+    QVERIFY(view->withComparison(TileKey{0, 1, 0, QRect(0, 0, 1, 1), 100}).compareRevision != revisionBefore);
 }
 
 QTEST_MAIN(TestCompareUi)
