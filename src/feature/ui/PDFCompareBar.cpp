@@ -99,6 +99,9 @@ PDFCompareBar::PDFCompareBar(PDFComparisonSession* session, std::function<void()
     m_alignment = new QLabel(this);
     m_alignment->setObjectName(QStringLiteral("pdf-compare-alignment"));
     row->addWidget(m_alignment);
+    m_pageState = new QLabel(this);
+    m_pageState->setObjectName(QStringLiteral("pdf-compare-page-state"));
+    row->addWidget(m_pageState);
     m_prompt = new QLabel(this);
     m_prompt->setObjectName(QStringLiteral("pdf-compare-prompt"));
     m_prompt->hide();
@@ -166,6 +169,10 @@ void PDFCompareBar::refresh() {
     const QString alignment = s.alignmentText();
     m_alignment->setText(alignment);
     m_alignment->setAccessibleName(alignment);
+    const QString pageState = s.pageStateText();
+    m_pageState->setText(pageState);
+    m_pageState->setAccessibleName(pageState);
+    m_pageState->setVisible(!pageState.isEmpty());
     const QString counter = s.counterText();
     m_counter->setText(counter);
     m_counter->setAccessibleName(counter);

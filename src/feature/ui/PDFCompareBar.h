@@ -12,7 +12,8 @@ class QToolButton;
 // The bar above the drawing while two revisions are compared (accessibility
 // name "对比", identifier "pdf-compare-bar"): both files' names, the modes
 // "叠加" / "只看当前" / "只看对比", the legend of the overlay's colours, the
-// alignment of the current page, "手动对齐…", the counter "变化 {i} / {n}"
+// alignment of the current page ("没有变化" beside it when the page has no
+// change), "手动对齐…", the counter "变化 {i} / {n}"
 // (its accessible name is the same text), "上一处变化" / "下一处变化" and
 // "结束对比" (also Esc while the bar is shown). Hidden while nothing is compared.
 //
@@ -35,6 +36,8 @@ public:
     QLabel* filesLabel() const { return m_files; }
     QLabel* counterLabel() const { return m_counter; }
     QLabel* alignmentLabel() const { return m_alignment; }
+    // "没有变化" while the current page has none.
+    QLabel* pageStateLabel() const { return m_pageState; }
     QToolButton* overlayButton() const { return m_overlay; }
     QToolButton* shownOnlyButton() const { return m_shownOnly; }
     QToolButton* otherOnlyButton() const { return m_otherOnly; }
@@ -50,6 +53,7 @@ private:
     QToolButton* m_shownOnly;
     QToolButton* m_otherOnly;
     QLabel* m_alignment;
+    QLabel* m_pageState;
     QLabel* m_prompt;
     QToolButton* m_manual;
     QLabel* m_counter;

@@ -279,6 +279,16 @@ QString PDFComparisonSession::alignmentText() const {
     return compared.alignment.describe();
 }
 
+QString PDFComparisonSession::pageStateText() const {
+    if (!m_comparison)
+        return {};
+    const int page = viewPage();
+    if (page < 0 || page >= m_comparison->pageCount())
+        return {};
+    return m_comparison->page(page).status == PageComparison::Status::Same ? PDFComparisonTexts::noChanges()
+                                                                           : QString();
+}
+
 bool PDFComparisonSession::alignManually(int page, QPointF new1, QPointF new2, QPointF old1, QPointF old2) {
     if (!m_comparison || page < 0 || page >= m_comparison->pageCount())
         return false;

@@ -80,6 +80,9 @@ public:
     // The alignment of the view's current page as the engine describes it
     // (empty while the page is not compared yet).
     QString alignmentText() const;
+    // "没有变化" when the view's current page was compared and nothing changed
+    // on it; empty otherwise.
+    QString pageStateText() const;
     // Uses a manual alignment for `page` (two point pairs in page space);
     // false when the points do not define one.
     bool alignManually(int page, QPointF new1, QPointF new2, QPointF old1, QPointF old2);

@@ -148,6 +148,7 @@ void TestCompareUi::comparingAFileWithItselfFindsNoChange() {
     PDFComparisonWidgets* widgets = widgetsOf(rig);
     QVERIFY(widgets);
     QCOMPARE(widgets->bar()->counterLabel()->text(), QStringLiteral("变化 0 / 0"));
+    QCOMPARE(widgets->bar()->pageStateLabel()->text(), QStringLiteral("没有变化"));
     QCOMPARE(widgets->changes()->list()->count(), 0);
     QVERIFY(!widgets->bar()->nextButton()->isEnabled());
     QCOMPARE(rig.model->errorText(), QString());
@@ -294,6 +295,7 @@ void TestCompareUi::barAndCounterAreNamed() {
         QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), name);
     }
     QVERIFY(widgets->bar()->alignmentLabel()->text().startsWith(QStringLiteral("已")));
+    QVERIFY(widgets->bar()->pageStateLabel()->text().isEmpty()); // this page has changes
     QCOMPARE(rig.root->documentArea()->sidebar()->tabText(widgets->changesTab()), QStringLiteral("变化"));
 }
 
