@@ -12,6 +12,7 @@
 #include "platform/view/PdfViewStandIn.h"
 #include "platform/view/RenderScheduler.h"
 #include "platform/view/TileCache.h"
+#include "platform/view/TileComparison.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -310,8 +311,14 @@ void PdfView::updateRenderRequests() {
         const TileKey key = withComparison(plain);
         if (m_tileCache->contains(key) || m_scheduler->hasFailed(key.page))
             return;
-        requests.append(RenderRequest{key, deviceScale, m_displayBox, priority, m_minimumLineWidth,
-                                      comparisonTransform(key.page)});
+        RenderRequest request{key, deviceScale, m_displayBox, priority, m_minimumLineWidth,
+                              comparisonTransform(key.page)};
+        // An overlay tile over a tile of the page already drawn draws only the other revision.
+        if (key.compareMode == TileComparison::Overlay) {
+            if (const QImage* own = m_tileCache->find(plain))
+                request.shownTile = *own;
+        }
+        requests.append(request);
     };
     auto wantPreview = [&](int i, int priority) {
         if (i < 0 || i >= m_layout.pageCount() || !m_layout.isPageLaidOut(i))

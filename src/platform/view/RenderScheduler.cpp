@@ -224,8 +224,10 @@ struct RenderShared {
             result.image = other;
             return result;
         }
-        const QImage shown = renderTile(list, job.request.box, job.request.deviceScale, key.rotation, tile,
-                                        job.cookie.get(), job.request.minimumLineWidth);
+        const QImage shown = job.request.shownTile.size() == tile.size()
+                                 ? job.request.shownTile
+                                 : renderTile(list, job.request.box, job.request.deviceScale, key.rotation, tile,
+                                              job.cookie.get(), job.request.minimumLineWidth);
         if (shown.isNull()) {
             result.failed = !job.cookie->isCancelled();
             return result;

@@ -28,7 +28,9 @@ struct RenderShared;
 // A key with a compareMode (TileComparison::Mode) also draws the same page
 // index of the comparison document (setComparisonDocument), its page space
 // mapped into this page's by `otherToShown`; key.compareRevision stands for
-// that transform and the comparison.
+// that transform and the comparison. `shownTile`, when not null, is the shown
+// page's own tile for the same pixels, already drawn (the view had it), so
+// only the other revision is drawn.
 struct RenderRequest {
     TileKey key;
     double deviceScale = 1.0;
@@ -36,6 +38,7 @@ struct RenderRequest {
     int priority = 0;
     double minimumLineWidth = 0.0;
     QTransform otherToShown = QTransform();
+    QImage shownTile = QImage();
 };
 
 // Renders pages of one document on the render threads of the document's engine
