@@ -11,9 +11,9 @@ class QWidget;
 // window is active.
 //
 // Menus, in order: "PDF 浏览器" (检查更新… / 阅读快捷键… Ctrl+, / 退出 PDF 浏览器
-// Ctrl+Q), "文件" (打开… Ctrl+O / 关闭窗口 Ctrl+W / separator / 打印… Ctrl+P), "编辑" (复制 Ctrl+C / 粘贴
-// Ctrl+V / 全选 Ctrl+A); the shell appends "视图" (ViewMenu.h) and inserts "最近打开" after
-// "打开…" (ViewCacheMenuItems.h). "关闭窗口" closes the window that carries the menu; the
+// Ctrl+Q), "文件" (打开… Ctrl+O / 关闭窗口 Ctrl+W / separator / 打印… Ctrl+P / 与另一版本对比…), "编辑"
+// (复制 Ctrl+C / 粘贴 Ctrl+V / 全选 Ctrl+A); the shell appends "视图" (ViewMenu.h) and inserts "最近打开"
+// after "打开…" (ViewCacheMenuItems.h). "关闭窗口" closes the window that carries the menu; the
 // edit commands go to the widget with the keyboard focus (or the nearest of its
 // ancestors that can perform them), as a responder chain would.
 namespace ApplicationMenu {

@@ -7,6 +7,7 @@ class QMenuBar;
 // The "视图" menu of a window's menu bar: commands on the document shown in
 // that window, which the toolbar does not carry, in this order:
 // - "重新载入" (Ctrl+R), enabled while a document is shown;
+// - "与重新载入前对比", enabled while the version a reload replaced is kept;
 // - "图层" (the layers of the shown document's default configuration with check
 //   marks: nesting indented, a radio group's members as radio items, locked
 //   layers disabled; disabled for a document without optional content),
