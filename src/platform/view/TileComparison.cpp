@@ -6,7 +6,7 @@ namespace TileComparison {
 
 namespace {
 inline int inkOf(QRgb c) {
-    return 255 - std::max({qRed(c), qGreen(c), qBlue(c)});
+    return 255 - std::min({qRed(c), qGreen(c), qBlue(c)});
 }
 } // namespace
 

@@ -10,9 +10,9 @@
 // Overlay colours are chosen to be told apart with the common colour-vision
 // deficiencies (the blue and orange of the Okabe–Ito set, never red against
 // green): ink only in the shown revision is blue, ink only in the other one
-// orange, ink in both a neutral dark grey. "Ink" is a pixel's darkness
-// (255 − its lightest channel), so coloured drawings compare by how much they
-// cover, and anti-aliased edges blend smoothly.
+// orange, ink in both a neutral dark grey. "Ink" is how far a pixel is from
+// white paper (255 − its darkest channel), so a red or yellow line counts as
+// fully as a black one, and anti-aliased edges blend smoothly.
 namespace TileComparison {
 
 enum Mode : int {
