@@ -48,7 +48,9 @@ private:
 // open, otherwise a split view of the sidebar (130 to 230 wide, 170 at first)
 // and the drawing. The sidebar has two tabs: "缩略图" (the page thumbnails,
 // shown first) and "目录" (the outline, PDFOutlinePane), which is disabled
-// with the tool tip "此文件没有目录" while the document has no outline.
+// with the tool tip "此文件没有目录" while the document has no outline. Others
+// may add tabs after these (addSidebarTab) and bars above the drawing
+// (addAboveDrawing), as the comparison of revisions does.
 //
 // Thread: main thread. Views are not owned (the model owns its drawing view).
 class PDFDocumentArea : public QWidget {

@@ -9,7 +9,6 @@
 #include "platform/view/TileComparison.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <atomic>
 
 namespace {
