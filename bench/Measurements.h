@@ -42,4 +42,7 @@ void measureSnapping(const BenchFiles& files, Report& report, QTextStream& log);
 // the peak memory against showing one file.
 void measureCompare(const BenchFiles& files, Report& report, QTextStream& log);
 
+// The comparison overlay at 800 % against the sheet alone (CompareOverlayFigures.cpp).
+void measureCompareOverlay(const BenchFiles& files, Report& report, QTextStream& log);
+
 } // namespace bench

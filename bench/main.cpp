@@ -33,6 +33,7 @@ const std::vector<std::pair<QString, Group>>& groups() {
         {QStringLiteral("view-cache"), bench::measureViewCache},
         {QStringLiteral("measure"), bench::measureSnapping},
         {QStringLiteral("compare"), bench::measureCompare},
+        {QStringLiteral("compare-overlay"), bench::measureCompareOverlay},
     };
     return all;
 }
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
         QStringLiteral("only"),
         QStringLiteral(
             "Run only these groups (engine, drawing, open, search, scroll, lifecycle, outline, view-cache, measure, "
-            "compare)."),
+            "compare, compare-overlay)."),
         QStringLiteral("NAMES"));
     QCommandLineOption groupOption(QStringLiteral("group"),
                                    QStringLiteral("Internal: measure one group here and print its figures."),

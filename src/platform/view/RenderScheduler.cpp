@@ -157,6 +157,15 @@ struct RenderShared {
         if (job.cookie->isCancelled())
             return result;
         bool failed = false;
+        // A comparison tile needs the other revision's list too: every other
+        // tile asks for that one first, so the two threads record both lists
+        // at once instead of one after the other.
+        const TileKey& asked = job.request.key;
+        if (asked.compareMode != TileComparison::None && asked.page < job.otherPageCount &&
+            ((asked.rect.x() + asked.rect.y()) / 512) % 2 == 1) {
+            bool otherFailed = false;
+            shared.otherLists.acquire(job.otherGeneration, asked.page, &otherFailed);
+        }
         const PdfDisplayList list = shared.lists.acquire(job.generation, job.request.key.page, &failed);
         if (list.isNull()) {
             result.failed = failed;
@@ -209,10 +218,18 @@ struct RenderShared {
             const PdfDisplayList otherList = shared.otherLists.acquire(job.otherGeneration, key.page, &otherFailed);
             if (otherList.isNull() && !otherFailed)
                 return result; // cancelled or stale: nothing to deliver
-            if (!otherList.isNull())
-                other = renderTileInFrame(otherList, job.request.otherToShown, frame, key.rotation,
-                                          job.request.deviceScale, tile, job.cookie.get(),
-                                          job.request.minimumLineWidth);
+            if (!otherList.isNull()) {
+                if (key.compareMode == TileComparison::OtherOnly) {
+                    other = renderTileInFrame(otherList, job.request.otherToShown, frame, key.rotation,
+                                              job.request.deviceScale, tile, job.cookie.get(),
+                                              job.request.minimumLineWidth);
+                } else {
+                    // Only its ink counts in the overlay: drawn in grey, which is quicker.
+                    const QTransform toDevice =
+                        job.request.otherToShown * PdfGeometry::pageToDevice(frame, key.rotation, job.request.deviceScale);
+                    other = renderGrayTile(otherList, toDevice, tile, job.cookie.get(), job.request.minimumLineWidth);
+                }
+            }
             if (job.cookie->isCancelled())
                 return result;
         }

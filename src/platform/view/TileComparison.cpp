@@ -13,7 +13,8 @@ inline int inkOf(QRgb c) {
 QImage composeOverlay(const QImage& shown, const QImage& other) {
     if (shown.isNull() || shown.format() != QImage::Format_RGB32)
         return {};
-    if (!other.isNull() && (other.size() != shown.size() || other.format() != QImage::Format_RGB32))
+    const bool grey = other.format() == QImage::Format_Grayscale8;
+    if (!other.isNull() && (other.size() != shown.size() || (other.format() != QImage::Format_RGB32 && !grey)))
         return {};
     QImage out(shown.size(), QImage::Format_RGB32);
     if (out.isNull())
@@ -29,11 +30,12 @@ QImage composeOverlay(const QImage& shown, const QImage& other) {
     const int w = shown.width();
     for (int y = 0; y < shown.height(); ++y) {
         const auto* s = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
-        const auto* o = other.isNull() ? nullptr : reinterpret_cast<const QRgb*>(other.constScanLine(y));
+        const auto* o = other.isNull() || grey ? nullptr : reinterpret_cast<const QRgb*>(other.constScanLine(y));
+        const uchar* g = grey ? other.constScanLine(y) : nullptr;
         auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             const int a = inkOf(s[x]);
-            const int b = o ? inkOf(o[x]) : 0;
+            const int b = o ? inkOf(o[x]) : g ? 255 - g[x] : 0;
             const int both = std::min(a, b);
             const int onlyShown = a - both;
             const int onlyOther = b - both;

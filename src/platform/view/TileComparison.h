@@ -25,8 +25,9 @@ inline QColor shownInk() { return QColor(0x00, 0x72, 0xB2); } // blue
 inline QColor otherInk() { return QColor(0xE6, 0x7E, 0x00); } // orange
 inline QColor commonInk() { return QColor(0x3C, 0x3C, 0x3C); } // dark grey
 
-// Both images Format_RGB32 of one size; a null `other` counts as blank paper
-// (a page the other file does not have). Returns the overlay picture, or a
+// Both images of one size, `shown` Format_RGB32, `other` Format_RGB32 or
+// Format_Grayscale8 (its ink drawn in grey: quicker); a null `other` counts
+// as blank paper (a page the other file does not have). Returns the overlay picture, or a
 // null image when `shown` is null or the sizes differ. Any thread.
 QImage composeOverlay(const QImage& shown, const QImage& other);
 
