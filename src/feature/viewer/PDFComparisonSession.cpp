@@ -8,6 +8,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfFile.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/view/RenderScheduler.h"
 #include "platform/view/TileComparison.h"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ void PDFComparisonSession::start(BlueprintPDFView* view, std::shared_ptr<PdfDocu
     m_current = -1;
 
     m_comparison = new RevisionComparison(m_shown, m_other, this);
+    // A page the view has recorded is not recorded (and held) a second time.
+    m_comparison->setDisplayListSource(m_view->renderScheduler()->displayListSource());
     connect(m_comparison, &RevisionComparison::pageCompared, this, &PDFComparisonSession::pageCompared);
     connect(m_comparison, &RevisionComparison::progress, this, &PDFComparisonSession::progressed);
     connect(m_comparison, &RevisionComparison::finished, this, &PDFComparisonSession::computationFinished);
