@@ -456,7 +456,6 @@ private:
     std::unique_ptr<PdfViewStandIn> m_standIn;
     bool m_standInBound = false;
 
-
     // Comparison (PdfViewComparison.cpp).
     void paintComparisonMarks(QPainter& painter, int page, const PdfPage* pdfPage) const;
     QTransform comparisonTransform(int page) const { return m_compareTransforms.value(page); }
