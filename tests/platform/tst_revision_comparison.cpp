@@ -56,6 +56,8 @@ private slots:
     void describeReadsLikeTheBar_data();
     void describeReadsLikeTheBar();
     void findsTheFourEdits();
+    void movedShapeIsOneChange_data();
+    void movedShapeIsOneChange();
     void textChangeWithoutInk();
     void alignsAReplot_data();
     void alignsAReplot();
@@ -204,6 +206,35 @@ void TestRevisionComparison::findsTheFourEdits() {
 
 // A text change that moves no ink at all (invisible text, as an OCR layer
 // has): one region where the words differ, with both texts.
+// A door moved by less than its width leaves a strip of change at each end;
+// however far apart the strips are, the reviewer sees one change.
+void TestRevisionComparison::movedShapeIsOneChange_data() {
+    QTest::addColumn<double>("width");
+    QTest::newRow("narrow: ends within the merge gap") << 20.0;
+    QTest::newRow("ends 50 pt apart") << 60.0;
+    QTest::newRow("ends 110 pt apart") << 120.0;
+}
+
+void TestRevisionComparison::movedShapeIsOneChange() {
+    QFETCH(double, width);
+    Sheet before;
+    before.doorWidth = width;
+    Sheet after = before;
+    after.doorMoved = true;
+    auto oldDoc = sheet("old.pdf", before);
+    auto newDoc = sheet("new.pdf", after);
+    QVERIFY(oldDoc && newDoc);
+    RevisionComparison comparison(newDoc, oldDoc);
+    QVERIFY(runToEnd(comparison));
+    const QList<ChangedRegion> regions = comparison.regions();
+    QCOMPARE(regions.size(), 1);
+    const QRectF door = RevisionFixtures::doorArea(width);
+    QVERIFY(meets(regions.first().rect, door));
+    // It spans the door, both ends.
+    QVERIFY2(regions.first().rect.width() >= door.width() - 4,
+             qPrintable(QStringLiteral("%1 wide").arg(regions.first().rect.width())));
+}
+
 void TestRevisionComparison::textChangeWithoutInk() {
     Sheet before;
     before.dimensionInvisible = true;

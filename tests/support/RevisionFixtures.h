@@ -17,7 +17,8 @@ inline constexpr QSizeF kA1Landscape{2384, 1684};
 
 struct Sheet {
     // The edits (false: the first revision).
-    bool doorMoved = false;        // a 20 × 40 pt door outline moved 10 pt right
+    bool doorMoved = false;        // a doorWidth × 40 pt door outline moved 10 pt right
+    double doorWidth = 20;         // points
     bool lineDeleted = false;      // a 400 pt wall line removed
     bool dimensionChanged = false; // the dimension text "3600" reads "3650"
     bool noteAdded = false;        // the note "NOTE: FIRE DOOR" added
@@ -40,7 +41,7 @@ bool writeSheet(const QString& path, const Sheet& sheet, int pages = 1);
 
 // Where the edits lie in the page space of an unshifted, unscaled A0 sheet,
 // covering both revisions.
-QRectF doorArea();
+QRectF doorArea(double doorWidth = 20);
 QRectF deletedLineArea();
 QRectF dimensionArea();
 QRectF noteArea();

@@ -328,8 +328,11 @@ void ComparePageJob::finish() {
     result.inkAgreement = CompareRaster::inkAgreement(m_rev[Shown].own, m_aligned, m_shift);
     const int cell = std::max(1, int(std::lround(pixelsPerMm)));
     const int gap = std::max(2, int(std::lround(CompareSettings::kMergeGapMillimetres * pixelsPerMm)));
-    const QList<QRect> changed =
-        CompareRaster::changedRegions(m_rev[Shown].own, m_aligned, m_shift, cell, gap, kMinimumChangedPixels);
+    const int reach = std::max(2, int(std::lround(CompareSettings::kMovedShapeReachMillimetres * pixelsPerMm)));
+    const QList<QRect> changed = CompareRaster::joinMovedShapes(
+        m_rev[Shown].own, m_aligned, m_shift,
+        CompareRaster::changedRegions(m_rev[Shown].own, m_aligned, m_shift, cell, gap, kMinimumChangedPixels),
+        reach);
     // The bitmaps are done with: free them before the text work.
     m_rev[Shown].own = CompareRaster::InkMask();
     m_aligned = CompareRaster::InkMask();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace CompareRaster {
 namespace {
@@ -268,6 +271,108 @@ QList<QRect> changedRegions(const InkMask& shown, const InkMask& other, QPoint s
         if (groups.find(int(k)) == int(k) && counts[k] >= minimumPixels)
             regions.append(boxes[k]);
     return regions;
+}
+
+namespace {
+
+// A mask read on the shown grid: pixel (x, y) of the grid is the mask's
+// (x - shift.x, y - shift.y).
+struct GridMask {
+    const InkMask& mask;
+    QPoint shift;
+    bool ink(int x, int y) const { return mask.ink(x - shift.x(), y - shift.y()); }
+    bool inkNear(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ink(x + dx, y + dy))
+                    return true;
+        return false;
+    }
+};
+
+// A pixel of `r` with ink in `a` and no ink of `b` in its 3×3 neighbourhood.
+std::optional<QPoint> changedPixelIn(const GridMask& a, const GridMask& b, const QRect& r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (a.ink(x, y) && !b.inkNear(x, y))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+
+// The bounding box (grid pixels) of the ink of `m` 8-connected to `seed`,
+// or a null rectangle when that ink reaches farther than `reach` from it.
+QRect boundedShape(const GridMask& m, QPoint seed, int reach) {
+    const int side = 2 * reach + 1;
+    std::vector<quint8> seen(size_t(side) * size_t(side), 0);
+    const auto at = [&](QPoint p) -> quint8& {
+        return seen[size_t(p.y() - seed.y() + reach) * size_t(side) + size_t(p.x() - seed.x() + reach)];
+    };
+    std::vector<QPoint> stack{seed};
+    at(seed) = 1;
+    int x0 = seed.x(), x1 = seed.x(), y0 = seed.y(), y1 = seed.y();
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q(p.x() + dx, p.y() + dy);
+                if (!m.ink(q.x(), q.y()))
+                    continue;
+                if (std::abs(q.x() - seed.x()) > reach || std::abs(q.y() - seed.y()) > reach)
+                    return QRect(); // runs on: part of something larger
+                quint8& flag = at(q);
+                if (!flag) {
+                    flag = 1;
+                    stack.push_back(q);
+                }
+            }
+        }
+    }
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+} // namespace
+
+QList<QRect> joinMovedShapes(const InkMask& shown, const InkMask& other, QPoint shift, QList<QRect> regions,
+                             int reachPixels) {
+    if (regions.size() < 2 || regions.size() > kMaximumShapeRegions || reachPixels < 1)
+        return regions;
+    const GridMask a{shown, QPoint(0, 0)}, b{other, shift};
+    // Per region, the shapes its changed ink belongs to (at most one of each
+    // revision: the first changed pixel found of each kind).
+    std::vector<std::vector<QRect>> shapes(size_t(regions.size()));
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        const QRect& r = regions[i];
+        if (r.width() > 2 * reachPixels || r.height() > 2 * reachPixels)
+            continue;
+        for (const auto& [mine, theirs] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+            if (const auto seed = changedPixelIn(*mine, *theirs, r)) {
+                const QRect shape = boundedShape(*mine, *seed, reachPixels);
+                if (!shape.isNull())
+                    shapes[size_t(i)].push_back(shape.adjusted(-1, -1, 1, 1)); // touching counts
+            }
+        }
+    }
+    UnionFind groups(int(regions.size()));
+    for (qsizetype i = 0; i < regions.size(); ++i)
+        for (qsizetype j = i + 1; j < regions.size(); ++j)
+            for (const QRect& si : shapes[size_t(i)])
+                for (const QRect& sj : shapes[size_t(j)])
+                    if (si.intersects(sj))
+                        groups.join(int(i), int(j));
+    QList<QRect> joined;
+    std::vector<int> slot(size_t(regions.size()), -1);
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        const int root = groups.find(int(i));
+        if (slot[size_t(root)] < 0) {
+            slot[size_t(root)] = int(joined.size());
+            joined.append(regions[i]);
+        } else {
+            joined[slot[size_t(root)]] = joined[slot[size_t(root)]].united(regions[i]);
+        }
+    }
+    return joined;
 }
 
 QList<QRectF> mergeNear(QList<QRectF> rects, double gap) {

@@ -70,6 +70,20 @@ double inkAgreement(const InkMask& shown, const InkMask& other, QPoint shift);
 QList<QRect> changedRegions(const InkMask& shown, const InkMask& other, QPoint shift, int cellPixels,
                             int mergeGapPixels, int minimumPixels = 3);
 
+// Changes that are one drawn shape moved: a door shifted by less than its
+// width leaves a strip of change at each end, farther apart than the merge
+// gap. Regions (shown grid pixels, from changedRegions) whose changed ink
+// belongs to one shape, or to shapes that overlap, in either revision become
+// one region. A shape is the 8-connected ink around a changed pixel,
+// followed at most `reachPixels` from it: ink that runs on farther (a wall
+// the shape touches, the sheet's frame) is no shape and joins nothing.
+// Regions wider or taller than 2 × reachPixels are kept as they are, and
+// pages with more than kMaximumShapeRegions regions are returned unchanged
+// (the work is two bounded flood fills per region).
+inline constexpr int kMaximumShapeRegions = 64;
+QList<QRect> joinMovedShapes(const InkMask& shown, const InkMask& other, QPoint shift, QList<QRect> regions,
+                             int reachPixels);
+
 // Groups rectangles whose gaps are below `gap` (same units) and returns the
 // union of each group. Quadratic or worse: for a few hundred rectangles.
 QList<QRectF> mergeNear(QList<QRectF> rects, double gap);

@@ -82,5 +82,8 @@ inline constexpr double kMillimetresPerPixel = 0.25;
 inline constexpr qint64 kMaximumPixels = 40ll * 1000 * 1000;
 // Changed places closer than this on paper are one region.
 inline constexpr double kMergeGapMillimetres = 5.0;
+// A drawn shape up to this far on paper from a change (a door, a fixture, a
+// symbol) that moved is one region, however far apart its changed ends are.
+inline constexpr double kMovedShapeReachMillimetres = 50.0;
 inline constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 } // namespace CompareSettings
