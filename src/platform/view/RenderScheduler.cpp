@@ -19,6 +19,14 @@
 #include <vector>
 
 namespace {
+// Anti-aliasing of the other revision's ink in an overlay tile: full where
+// a line is a pixel or two wide, none from 200 % on, where strokes are
+// several pixels wide and the steps of their edges are too small to see;
+// drawing without it keeps a compared sheet at 800 % nearly as quick as one.
+int overlayAntialiasBits(double deviceScale) {
+    return deviceScale >= 2.0 ? 0 : 8;
+}
+
 double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -227,7 +235,8 @@ struct RenderShared {
                     // Only its ink counts in the overlay: drawn in grey, which is quicker.
                     const QTransform toDevice =
                         job.request.otherToShown * PdfGeometry::pageToDevice(frame, key.rotation, job.request.deviceScale);
-                    other = renderGrayTile(otherList, toDevice, tile, job.cookie.get(), job.request.minimumLineWidth);
+                    other = renderGrayTile(otherList, toDevice, tile, job.cookie.get(), job.request.minimumLineWidth,
+                                           overlayAntialiasBits(job.request.deviceScale));
                 }
             }
             if (job.cookie->isCancelled())

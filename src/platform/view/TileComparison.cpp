@@ -36,6 +36,10 @@ QImage composeOverlay(const QImage& shown, const QImage& other) {
         for (int x = 0; x < w; ++x) {
             const int a = inkOf(s[x]);
             const int b = o ? inkOf(o[x]) : g ? 255 - g[x] : 0;
+            if ((a | b) == 0) { // paper in both: most of a drawing
+                d[x] = 0xffffffffu;
+                continue;
+            }
             const int both = std::min(a, b);
             const int onlyShown = a - both;
             const int onlyOther = b - both;
