@@ -5,6 +5,7 @@
 #include "feature/viewer/BlueprintPDFView.h"
 
 #include <QEvent>
+#include <QProxyStyle>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTabBar>
@@ -55,6 +56,21 @@ void PDFDrawingHost::resizeEvent(QResizeEvent* event) {
         m_view->setGeometry(rect());
 }
 
+namespace {
+
+// The sidebar's tabs with half the style's room beside their titles, so
+// three or four short Chinese titles fit the sidebar's narrow width before
+// the bar needs scroll arrows. Everything else is the application's style.
+class CompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+} // namespace
+
 PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pdf-document-area"));
     m_emptyState = new PDFEmptyState(std::move(choose));
@@ -69,6 +85,9 @@ PDFDocumentArea::PDFDocumentArea(std::function<void()> choose, QWidget* parent) 
     m_sidebar->addTab(m_thumbnails, QStringLiteral("缩略图"));
     m_sidebar->addTab(m_outline, QStringLiteral("目录"));
     m_sidebar->tabBar()->setExpanding(true);
+    auto* compact = new CompactTabStyle;
+    compact->setParent(m_sidebar->tabBar()); // a widget does not own its style
+    m_sidebar->tabBar()->setStyle(compact);
     m_sidebar->setMinimumWidth(kThumbnailMinimumWidth);
     m_sidebar->setMaximumWidth(kThumbnailMaximumWidth);
     connect(m_outline, &PDFOutlinePane::outlineChanged, this, &PDFDocumentArea::updateOutlineTab);
