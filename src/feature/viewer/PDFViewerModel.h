@@ -339,6 +339,10 @@ private:
                                  bool didStartSecurityScope);
     void releaseSecurityScopedResource();
     void reportFailure(const QString& message);
+    // Asks for one PDF with the open panel (the injected one, else a file
+    // dialog titled `title`), starting in the shown document's folder; an
+    // empty URL when the reader cancels.
+    QUrl askForPDF(const QString& title);
 
     // Live reload.
     void startReload(bool onDemand);

@@ -17,20 +17,7 @@
 void PDFViewerModel::chooseComparisonPDF() {
     if (!canCompare())
         return;
-    QWidget* parent = m_pdfView ? m_pdfView->window() : nullptr;
-    const QString startFolder =
-        m_fileURL.isLocalFile() ? QFileInfo(m_fileURL.toLocalFile()).absolutePath() : QString();
-    QUrl chosen;
-    if (m_services.openPanel) {
-        chosen = m_services.openPanel(parent, startFolder);
-    } else {
-        QFileDialog panel(parent, PDFComparisonTexts::openPanelTitle(), startFolder);
-        panel.setFileMode(QFileDialog::ExistingFile);
-        panel.setMimeTypeFilters({QStringLiteral("application/pdf")});
-        panel.setAcceptMode(QFileDialog::AcceptOpen);
-        if (panel.exec() == QDialog::Accepted && !panel.selectedUrls().isEmpty())
-            chosen = panel.selectedUrls().constFirst();
-    }
+    const QUrl chosen = askForPDF(PDFComparisonTexts::openPanelTitle());
     if (!chosen.isEmpty())
         compareWith(chosen);
 }

@@ -44,24 +44,26 @@ void prefetchFirstPage(const PdfEngine& engine, const std::shared_ptr<PdfDocumen
 } // namespace
 
 void PDFViewerModel::choosePDF() {
-    QUrl chosen;
+    const QUrl chosen = askForPDF(PDFViewerTexts::openPanelTitle());
+    if (!chosen.isEmpty())
+        open(chosen);
+}
+
+QUrl PDFViewerModel::askForPDF(const QString& title) {
     QWidget* parent = m_pdfView ? m_pdfView->window() : nullptr;
     // The folder of the shown document; without one, Qt's own memory of the
     // folder last used (an empty directory makes QFileDialog start there).
     const QString startFolder =
         m_fileURL.isLocalFile() ? QFileInfo(m_fileURL.toLocalFile()).absolutePath() : QString();
-    if (m_services.openPanel) {
-        chosen = m_services.openPanel(parent, startFolder);
-    } else {
-        QFileDialog panel(parent, PDFViewerTexts::openPanelTitle(), startFolder);
-        panel.setFileMode(QFileDialog::ExistingFile);
-        panel.setMimeTypeFilters({QStringLiteral("application/pdf")});
-        panel.setAcceptMode(QFileDialog::AcceptOpen);
-        if (panel.exec() == QDialog::Accepted && !panel.selectedUrls().isEmpty())
-            chosen = panel.selectedUrls().constFirst();
-    }
-    if (!chosen.isEmpty())
-        open(chosen);
+    if (m_services.openPanel)
+        return m_services.openPanel(parent, startFolder);
+    QFileDialog panel(parent, title, startFolder);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setMimeTypeFilters({QStringLiteral("application/pdf")});
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.exec() == QDialog::Accepted && !panel.selectedUrls().isEmpty())
+        return panel.selectedUrls().constFirst();
+    return {};
 }
 
 void PDFViewerModel::reportFailure(const QString& message) {
