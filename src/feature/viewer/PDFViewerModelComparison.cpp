@@ -11,8 +11,6 @@
 #include "platform/FileAccess.h"
 #include "platform/pdf/PdfDocument.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 
 void PDFViewerModel::chooseComparisonPDF() {
     if (!canCompare())
