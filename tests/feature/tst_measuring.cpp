@@ -569,7 +569,7 @@ void TestMeasuring::panelSelectsAndDeletes() {
     QTest::keyClick(panel->list(), Qt::Key_Delete);
     QCOMPARE(m.measurements().count(), 1);
     QCOMPARE(panel->list()->count(), 1);
-    QCOMPARE(m.measurements().at(0).valueText, QStringLiteral("8.41 m"));
+    QTRY_COMPARE(m.measurements().at(0).valueText, QStringLiteral("8.41 m")); // once the page's scale is read
 }
 
 void TestMeasuring::anotherFileClearsAReloadKeeps() {
