@@ -2,6 +2,7 @@
 // brings back, which changes of a document make it unusable, what happens to
 // bad entries and foreign folders, the byte bound and concurrent writers.
 
+#include "Sanitizers.h"
 #include "platform/FastPng.h"
 #include "platform/ViewCache.h"
 #include "platform/ViewCacheEntry.h"
@@ -762,8 +763,9 @@ private slots:
         std::sort(hits.begin(), hits.end());
         qInfo("key of a 256 MiB file + miss: median %.3f ms; hit (32 x 32 picture): median %.3f ms",
               keyAndMiss[10], hits[10]);
-        QVERIFY2(keyAndMiss[10] <= 2.0, qPrintable(QString::number(keyAndMiss[10])));
-        QVERIFY2(hits[10] <= 2.0, qPrintable(QString::number(hits[10])));
+        const double budget = 2.0 * Sanitizers::kSlowdown; // the sanitizer build checks everything it reads
+        QVERIFY2(keyAndMiss[10] <= budget, qPrintable(QString::number(keyAndMiss[10])));
+        QVERIFY2(hits[10] <= budget, qPrintable(QString::number(hits[10])));
     }
 };
 
