@@ -210,15 +210,22 @@ void TestRevisionComparison::findsTheFourEdits() {
 // however far apart the strips are, the reviewer sees one change.
 void TestRevisionComparison::movedShapeIsOneChange_data() {
     QTest::addColumn<double>("width");
-    QTest::newRow("narrow: ends within the merge gap") << 20.0;
-    QTest::newRow("ends 50 pt apart") << 60.0;
-    QTest::newRow("ends 110 pt apart") << 120.0;
+    QTest::addColumn<bool>("againstWall");
+    QTest::newRow("narrow: ends within the merge gap") << 20.0 << false;
+    QTest::newRow("ends 50 pt apart") << 60.0 << false;
+    QTest::newRow("ends 110 pt apart") << 120.0 << false;
+    // Moved along its wall: 30 pt between the ends, and both revisions' door
+    // is drawn into the wall.
+    QTest::newRow("against a wall, moved along it") << 60.0 << true;
+    QTest::newRow("against a wall, narrow") << 20.0 << true;
 }
 
 void TestRevisionComparison::movedShapeIsOneChange() {
     QFETCH(double, width);
+    QFETCH(bool, againstWall);
     Sheet before;
     before.doorWidth = width;
+    before.doorAgainstWall = againstWall;
     Sheet after = before;
     after.doorMoved = true;
     auto oldDoc = sheet("old.pdf", before);
@@ -228,11 +235,11 @@ void TestRevisionComparison::movedShapeIsOneChange() {
     QVERIFY(runToEnd(comparison));
     const QList<ChangedRegion> regions = comparison.regions();
     QCOMPARE(regions.size(), 1);
-    const QRectF door = RevisionFixtures::doorArea(width);
+    const QRectF door = RevisionFixtures::doorArea(width, againstWall);
     QVERIFY(meets(regions.first().rect, door));
     // It spans the door, both ends.
-    QVERIFY2(regions.first().rect.width() >= door.width() - 4,
-             qPrintable(QStringLiteral("%1 wide").arg(regions.first().rect.width())));
+    QVERIFY2(regions.first().rect.width() >= door.width() - 4 || regions.first().rect.height() >= door.height() - 4,
+             qPrintable(QStringLiteral("%1 x %2").arg(regions.first().rect.width()).arg(regions.first().rect.height())));
 }
 
 void TestRevisionComparison::textChangeWithoutInk() {

@@ -47,7 +47,10 @@ QByteArray drawing(const Sheet& sheet) {
     c += text(2620, 1730, 12, "STAIR 2");
     // The edits.
     c += "0.5 w\n";
-    c += n(sheet.doorMoved ? 1010 : 1000) + " 1200 " + n(sheet.doorWidth) + " 40 re S\n";
+    if (sheet.doorAgainstWall) // along the wall line x = 1200, moved along it
+        c += "1200 " + n(sheet.doorMoved ? 1210 : 1200) + " " + n(sheet.doorWidth) + " 40 re S\n";
+    else
+        c += n(sheet.doorMoved ? 1010 : 1000) + " 1200 " + n(sheet.doorWidth) + " 40 re S\n";
     if (!sheet.lineDeleted)
         c += "2000 600 m 2400 600 l S\n";
     c += "1500 1780 m 1560 1780 l S\n"; // the dimension line itself stays
@@ -91,8 +94,8 @@ bool writeSheet(const QString& path, const Sheet& sheet, int pages) {
     return pdf.save(path, catalog);
 }
 
-QRectF doorArea(double doorWidth) {
-    return userRect(1000, 1200, doorWidth + 10, 40);
+QRectF doorArea(double doorWidth, bool againstWall) {
+    return againstWall ? userRect(1200, 1200, doorWidth, 50) : userRect(1000, 1200, doorWidth + 10, 40);
 }
 QRectF deletedLineArea() {
     return userRect(2000, 600, 400, 0).adjusted(0, -1, 0, 1);

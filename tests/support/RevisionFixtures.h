@@ -19,6 +19,9 @@ struct Sheet {
     // The edits (false: the first revision).
     bool doorMoved = false;        // a doorWidth × 40 pt door outline moved 10 pt right
     double doorWidth = 20;         // points
+    // The door drawn with its left edge on a wall line, and moved 10 pt along
+    // the wall instead of right.
+    bool doorAgainstWall = false;
     bool lineDeleted = false;      // a 400 pt wall line removed
     bool dimensionChanged = false; // the dimension text "3600" reads "3650"
     bool noteAdded = false;        // the note "NOTE: FIRE DOOR" added
@@ -41,7 +44,7 @@ bool writeSheet(const QString& path, const Sheet& sheet, int pages = 1);
 
 // Where the edits lie in the page space of an unshifted, unscaled A0 sheet,
 // covering both revisions.
-QRectF doorArea(double doorWidth = 20);
+QRectF doorArea(double doorWidth = 20, bool againstWall = false);
 QRectF deletedLineArea();
 QRectF dimensionArea();
 QRectF noteArea();

@@ -332,7 +332,7 @@ void ComparePageJob::finish() {
     const QList<QRect> changed = CompareRaster::joinMovedShapes(
         m_rev[Shown].own, m_aligned, m_shift,
         CompareRaster::changedRegions(m_rev[Shown].own, m_aligned, m_shift, cell, gap, kMinimumChangedPixels),
-        reach);
+        reach, std::max(2, int(std::lround(pixelsPerMm))));
     // The bitmaps are done with: free them before the text work.
     m_rev[Shown].own = CompareRaster::InkMask();
     m_aligned = CompareRaster::InkMask();

@@ -1,6 +1,7 @@
 #include "platform/compare/CompareRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <numeric>
@@ -334,33 +335,62 @@ QRect boundedShape(const GridMask& m, QPoint seed, int reach) {
 
 } // namespace
 
+namespace {
+
+// Whether `a` and `b` could be the two ends of one shape moved along x
+// (or, transposed, along y): the same extent across, the same length
+// along, and apart by less than `reach`.
+bool twinStrips(const QRect& a, const QRect& b, int reach, int tolerance) {
+    const auto close = [&](int u, int v) { return std::abs(u - v) <= tolerance; };
+    const bool alongX = close(a.top(), b.top()) && close(a.bottom(), b.bottom()) && close(a.width(), b.width()) &&
+                        std::max(a.left(), b.left()) - std::min(a.right(), b.right()) < reach;
+    const bool alongY = close(a.left(), b.left()) && close(a.right(), b.right()) &&
+                        close(a.height(), b.height()) &&
+                        std::max(a.top(), b.top()) - std::min(a.bottom(), b.bottom()) < reach;
+    return alongX || alongY;
+}
+
+} // namespace
+
 QList<QRect> joinMovedShapes(const InkMask& shown, const InkMask& other, QPoint shift, QList<QRect> regions,
-                             int reachPixels) {
+                             int reachPixels, int tolerancePixels) {
     if (regions.size() < 2 || regions.size() > kMaximumShapeRegions || reachPixels < 1)
         return regions;
     const GridMask a{shown, QPoint(0, 0)}, b{other, shift};
     // Per region, the shapes its changed ink belongs to (at most one of each
     // revision: the first changed pixel found of each kind).
     std::vector<std::vector<QRect>> shapes(size_t(regions.size()));
+    // Whether a region has ink only the shown revision has, and ink only the other has.
+    std::vector<std::array<bool, 2>> kinds(size_t(regions.size()), {false, false});
     for (qsizetype i = 0; i < regions.size(); ++i) {
         const QRect& r = regions[i];
         if (r.width() > 2 * reachPixels || r.height() > 2 * reachPixels)
             continue;
+        int kind = 0;
         for (const auto& [mine, theirs] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
             if (const auto seed = changedPixelIn(*mine, *theirs, r)) {
+                kinds[size_t(i)][size_t(kind)] = true;
                 const QRect shape = boundedShape(*mine, *seed, reachPixels);
                 if (!shape.isNull())
                     shapes[size_t(i)].push_back(shape.adjusted(-1, -1, 1, 1)); // touching counts
             }
+            ++kind;
         }
     }
     UnionFind groups(int(regions.size()));
-    for (qsizetype i = 0; i < regions.size(); ++i)
-        for (qsizetype j = i + 1; j < regions.size(); ++j)
+    for (qsizetype i = 0; i < regions.size(); ++i) {
+        for (qsizetype j = i + 1; j < regions.size(); ++j) {
             for (const QRect& si : shapes[size_t(i)])
                 for (const QRect& sj : shapes[size_t(j)])
                     if (si.intersects(sj))
                         groups.join(int(i), int(j));
+            const auto& ki = kinds[size_t(i)];
+            const auto& kj = kinds[size_t(j)];
+            const bool complementary = (ki[0] && kj[1]) || (ki[1] && kj[0]);
+            if (complementary && twinStrips(regions[i], regions[j], reachPixels, tolerancePixels))
+                groups.join(int(i), int(j));
+        }
+    }
     QList<QRect> joined;
     std::vector<int> slot(size_t(regions.size()), -1);
     for (qsizetype i = 0; i < regions.size(); ++i) {

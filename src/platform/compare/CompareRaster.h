@@ -81,8 +81,14 @@ QList<QRect> changedRegions(const InkMask& shown, const InkMask& other, QPoint s
 // pages with more than kMaximumShapeRegions regions are returned unchanged
 // (the work is two bounded flood fills per region).
 inline constexpr int kMaximumShapeRegions = 64;
+//
+// A shape drawn against other ink (a door in its wall) is no such shape; its
+// move still leaves twin strips: two regions with the same extent across
+// the move (within `tolerancePixels`), of the same length along it, less
+// than `reachPixels` apart, one with ink only the other revision has and
+// the other with ink only the shown one has. Those are joined too.
 QList<QRect> joinMovedShapes(const InkMask& shown, const InkMask& other, QPoint shift, QList<QRect> regions,
-                             int reachPixels);
+                             int reachPixels, int tolerancePixels = 4);
 
 // Groups rectangles whose gaps are below `gap` (same units) and returns the
 // union of each group. Quadratic or worse: for a few hundred rectangles.
