@@ -1,5 +1,6 @@
 #include "platform/ViewCache.h"
 
+#include "platform/DescriptorIo.h"
 #include "platform/ViewCacheEntry.h"
 
 #include <QFile>
@@ -89,31 +90,9 @@ void removeIfSame(int folderFd, const QByteArray& name, ino_t inode) {
         ::unlinkat(folderFd, name.constData(), 0);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 bool readAll(int fd, qint64 size, QByteArray* out) {
     out->resize(qsizetype(size));
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out->data() + done, size_t(size - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return DescriptorIo::readAt(fd, 0, size, out->data());
 }
 
 struct EntryFile {
@@ -228,7 +207,7 @@ bool ViewCache::store(const CachedView& view) {
     const int fd = ::openat(folder.fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);
+    bool ok = ::fchmod(fd, 0600) == 0 && DescriptorIo::writeAll(fd, bytes);
     if (ok)
         touch(fd);
     ok = ok && ::fsync(fd) == 0;

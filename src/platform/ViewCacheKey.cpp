@@ -1,5 +1,7 @@
 #include "platform/ViewCacheKey.h"
 
+#include "platform/DescriptorIo.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -7,25 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Reads exactly `length` bytes at `offset` into `out`; false on any failure
-// or a short read (the file shrank under us).
-bool readAt(int fd, qint64 offset, qint64 length, char* out) {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, out + done, size_t(length - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<ViewCacheKey> ViewCacheKey::forFile(const QString& path) {
     if (path.isEmpty())
@@ -55,14 +38,14 @@ std::optional<ViewCacheKey> ViewCacheKey::forFile(const QString& path) {
     QByteArray buffer;
     if (key.size <= 3 * kWindowBytes) {
         buffer.resize(key.size);
-        if (!readAt(fd, 0, key.size, buffer.data()))
+        if (!DescriptorIo::readAt(fd, 0, key.size, buffer.data()))
             return std::nullopt;
         hash.addData(buffer);
     } else {
         buffer.resize(kWindowBytes);
         const qint64 starts[3] = {0, key.size / 2 - kWindowBytes / 2, key.size - kWindowBytes};
         for (const qint64 start : starts) {
-            if (!readAt(fd, start, kWindowBytes, buffer.data()))
+            if (!DescriptorIo::readAt(fd, start, kWindowBytes, buffer.data()))
                 return std::nullopt;
             hash.addData(buffer);
         }
