@@ -1,5 +1,7 @@
 #include "feature/ui/PDFCompareBar.h"
 
+#include "feature/ui/PDFFlowLayout.h"
+
 #include "feature/viewer/PDFComparisonSession.h"
 #include "feature/viewer/PDFComparisonTexts.h"
 #include "platform/view/TileComparison.h"
@@ -49,18 +51,27 @@ PDFCompareBar::PDFCompareBar(PDFComparisonSession* session, std::function<void()
     setAccessibleName(bar());
     setAutoFillBackground(true);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 3, 8, 3);
-    row->setSpacing(6);
+    // Groups that stay together on one line; the lines wrap when the window
+    // is too narrow for all of them (a large scale factor, a small screen).
+    auto* flow = new PDFFlowLayout(this, 6);
+    flow->setContentsMargins(8, 3, 8, 3);
+    const auto group = [this](std::initializer_list<QWidget*> members) {
+        auto* box = new QWidget(this);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        for (QWidget* member : members)
+            line->addWidget(member);
+        return box;
+    };
     auto* title = new QLabel(bar(), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    row->addWidget(title);
     m_files = new QLabel(this);
     m_files->setObjectName(QStringLiteral("pdf-compare-files"));
     m_files->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(m_files);
+    flow->addWidget(group({title, m_files}));
 
     m_overlay = makeButton(overlayMode(), QStringLiteral("pdf-compare-overlay"), this);
     m_shownOnly = makeButton(shownOnlyMode(), QStringLiteral("pdf-compare-shown-only"), this);
@@ -69,8 +80,8 @@ PDFCompareBar::PDFCompareBar(PDFComparisonSession* session, std::function<void()
     for (QToolButton* b : {m_overlay, m_shownOnly, m_otherOnly}) {
         b->setCheckable(true);
         modes->addButton(b);
-        row->addWidget(b);
     }
+    flow->addWidget(group({m_overlay, m_shownOnly, m_otherOnly}));
     const QPointer<PDFComparisonSession> weak(session);
     connect(m_overlay, &QToolButton::clicked, this, [weak] {
         if (weak)
@@ -94,29 +105,25 @@ PDFCompareBar::PDFCompareBar(PDFComparisonSession* session, std::function<void()
     legendRow->addWidget(legendEntry(TileComparison::shownInk(), legendShown(), legend));
     legendRow->addWidget(legendEntry(TileComparison::otherInk(), legendOther(), legend));
     legendRow->addWidget(legendEntry(TileComparison::commonInk(), legendBoth(), legend));
-    row->addWidget(legend);
+    flow->addWidget(legend);
 
     m_alignment = new QLabel(this);
     m_alignment->setObjectName(QStringLiteral("pdf-compare-alignment"));
-    row->addWidget(m_alignment);
     m_pageState = new QLabel(this);
     m_pageState->setObjectName(QStringLiteral("pdf-compare-page-state"));
-    row->addWidget(m_pageState);
     m_prompt = new QLabel(this);
     m_prompt->setObjectName(QStringLiteral("pdf-compare-prompt"));
     m_prompt->hide();
-    row->addWidget(m_prompt);
+    flow->addWidget(group({m_alignment, m_pageState, m_prompt}));
     m_manual = makeButton(manualAlignment(), QStringLiteral("pdf-compare-manual-alignment"), this);
     connect(m_manual, &QToolButton::clicked, this, [onManualAlignment = std::move(onManualAlignment)] {
         if (onManualAlignment)
             onManualAlignment();
     });
-    row->addWidget(m_manual);
-    row->addStretch(1);
+    flow->addWidget(m_manual);
 
     m_counter = new QLabel(this);
     m_counter->setObjectName(QStringLiteral("pdf-compare-counter"));
-    row->addWidget(m_counter);
     m_previous = makeButton(previousChange(), QStringLiteral("pdf-compare-previous"), this);
     m_next = makeButton(nextChange(), QStringLiteral("pdf-compare-next"), this);
     connect(m_previous, &QToolButton::clicked, this, [weak] {
@@ -127,8 +134,6 @@ PDFCompareBar::PDFCompareBar(PDFComparisonSession* session, std::function<void()
         if (weak)
             weak->goToNext();
     });
-    row->addWidget(m_previous);
-    row->addWidget(m_next);
     m_end = makeButton(endComparison(), QStringLiteral("pdf-compare-end"), this);
     // A shortcut of a visible button only: presentation (its own Esc) hides the bar.
     m_end->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -137,7 +142,7 @@ PDFCompareBar::PDFCompareBar(PDFComparisonSession* session, std::function<void()
         if (onEnd)
             onEnd();
     });
-    row->addWidget(m_end);
+    flow->addWidget(group({m_counter, m_previous, m_next, m_end}));
 
     if (session) {
         connect(session, &PDFComparisonSession::changed, this, &PDFCompareBar::refresh);
