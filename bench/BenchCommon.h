@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
+#include <vector>
 
 // Shared pieces of the benchmark: the files it measures, the screen it
 // pretends to have, timing and the report.
@@ -30,6 +31,8 @@ struct BenchFiles {
 
 // Wall-clock milliseconds of `work`.
 double timeMs(const std::function<void()>& work);
+// The middle value of `values` (the upper one of an even count); -1 when empty.
+double median(std::vector<double> values);
 // Peak resident memory of this process so far, in MiB (VmHWM).
 double peakRssMiB();
 // Current resident memory, in MiB (VmRSS).

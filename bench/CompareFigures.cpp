@@ -20,15 +20,6 @@
 
 namespace bench {
 
-namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
-} // namespace
-
 void measureCompare(const BenchFiles& files, Report& report, QTextStream& log) {
     log << "compare: dense A0 against its three-edit revision\n";
     log.flush();

@@ -38,11 +38,6 @@ double sharpAt800(const std::shared_ptr<PdfDocument>& shown, const std::shared_p
     return waitUntil(clock, [&] { return paintedSharp(*view); }, 60000);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 } // namespace
 
 void measureCompareOverlay(const BenchFiles& files, Report& report, QTextStream& log) {

@@ -23,11 +23,6 @@ namespace bench {
 
 namespace {
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 // The 99th percentile of `queries` snap queries (ms) at random points of the
 // page, within `radius` page points, with a previous point.
 double queryP99(const SnapIndex& index, QRectF page, double radius, int queries) {

@@ -33,8 +33,7 @@ double medianMs(int runs, const std::function<void()>& work) {
     std::vector<double> values;
     for (int i = 0; i < runs; ++i)
         values.push_back(timeMs(work));
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return median(std::move(values));
 }
 
 // Milliseconds of this thread's CPU time spent in `work`: on a machine shared
@@ -55,8 +54,7 @@ double medianCpuMs(int runs, const std::function<void()>& work) {
     std::vector<double> values;
     for (int i = 0; i < runs; ++i)
         values.push_back(cpuMs(work));
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return median(std::move(values));
 }
 
 // A 256 MiB file of random bytes beside the other inputs (reused between runs).
